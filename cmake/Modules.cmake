@@ -1,0 +1,33 @@
+# One call per module states its sources and the modules it links against,
+# so the dependency table lives in one place and the linker checks it.
+function(kv_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} SHARED ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${M_LINKS})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+endfunction()
+
+# A module's stand-alone program, built beside the libraries.
+function(kv_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LINKS})
+endfunction()
+
+# A GoogleTest program. DATABASE: its tests need the PostgreSQL sandbox fixture.
+# TZ: the time zone the test process runs in.
+function(kv_test name)
+  cmake_parse_arguments(T "DATABASE" "TZ" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE test_support ${T_LINKS})
+  set(props "")
+  if(T_DATABASE)
+    list(APPEND props FIXTURES_REQUIRED pg_sandbox)
+  endif()
+  if(T_TZ)
+    list(APPEND props ENVIRONMENT "TZ=${T_TZ}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_PREFIX "${name}." PROPERTIES ${props} TIMEOUT 300)
+endfunction()
