@@ -1,0 +1,42 @@
+#pragma once
+
+#include "vontrel/aware_time.h"
+#include "vontrel/connection.h"
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace vontrel {
+
+// (start_ts, end_ts): the grid points, step seconds apart and shifted by offset, of the first
+// and the last bucket that overlap [start, end]. Both bounds are floored onto the grid, since a
+// bucket is stamped with its start: a window starting at 08:00:30 still shows the 08:00 minute.
+std::pair<qint64, qint64> align_time_range(const AwareDateTime& start, const AwareDateTime& end,
+                                           qint64 step, qint64 offset = 0);
+
+// Rows of an aggregate table, column by column; a NULL value is NaN.
+struct AggregateRows {
+    std::vector<qint64> time_stamp;  // epoch seconds of the bucket start
+    std::vector<qint32> tag_id;
+    std::vector<double> value;
+
+    std::size_t size() const { return time_stamp.size(); }
+    bool empty() const { return time_stamp.empty(); }
+};
+
+// Buckets of `table` ("tsdata_minutely", "tsdata_hourly" or "tsdata_daily", optionally with
+// "public.") that overlap [start, end], for the tags, ordered by tag and time. `value_column` is
+// one of "first_value", "avg_value", "max_value", "min_value". Any other name is refused with
+// DbError before any SQL is sent. With autocommit off the read's transaction is rolled back
+// afterwards, so the server's now() does not stay frozen for later statements.
+AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table,
+                                          const QString& value_column,
+                                          const std::vector<qint64>& tag_ids,
+                                          const AwareDateTime& start, const AwareDateTime& end);
+
+// Grid step in seconds of a declared aggregate table name (with or without "public."),
+// or 0 when the name is not one of them.
+qint64 aggregate_table_step(const QString& table);
+
+}  // namespace vontrel
