@@ -1,0 +1,430 @@
+#include "support/ini_document.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// Plain char interface on UTF-8 bytes: we validate the encoding ourselves, and the converter
+// library the generic build wants is not installed. Debian's header keeps the template bodies
+// behind SI_IMPLEMENTATION (for its shared library); we use it header-only, as upstream does.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+namespace {
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw IniError(text.toStdString());
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool isNewline(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Index of the first byte that is not part of well-formed UTF-8 (overlong forms, surrogates
+// and code points above U+10FFFF included), or -1.
+int firstInvalidUtf8(const QByteArray& bytes)
+{
+    const int n = bytes.size();
+    const auto at = [&](int i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto cont = [&](int i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        return i < n && at(i) >= lo && at(i) <= hi;
+    };
+    int i = 0;
+    while (i < n) {
+        const unsigned c = at(i);
+        int len = 0;
+        if (c < 0x80)
+            len = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            len = cont(i + 1) ? 2 : 0;
+        else if (c == 0xE0)
+            len = cont(i + 1, 0xA0) && cont(i + 2) ? 3 : 0;
+        else if (c == 0xED)
+            len = cont(i + 1, 0x80, 0x9F) && cont(i + 2) ? 3 : 0;
+        else if (c >= 0xE1 && c <= 0xEF)
+            len = cont(i + 1) && cont(i + 2) ? 3 : 0;
+        else if (c == 0xF0)
+            len = cont(i + 1, 0x90) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+        else if (c >= 0xF1 && c <= 0xF3)
+            len = cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+        else if (c == 0xF4)
+            len = cont(i + 1, 0x80, 0x8F) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+        if (len == 0)
+            return i;
+        i += len;
+    }
+    return -1;
+}
+
+int lineOf(const QByteArray& bytes, int offset)
+{
+    return static_cast<int>(std::count(bytes.begin(), bytes.begin() + offset, '\n')) + 1;
+}
+
+// SimpleIni skips lines it cannot read without a word; we want them reported. Mirrors its
+// line rules: '\n' and '\r' end lines, ' ' and '\t' are trimmed.
+void checkLines(const QByteArray& text, const QString& origin)
+{
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    int line = 0;
+    while (p < end) {
+        ++line;
+        const char* eol = p;
+        while (eol < end && !isNewline(*eol))
+            ++eol;
+        const char* b = p;
+        const char* e = eol;
+        if (eol + 1 < end && eol[0] == '\r' && eol[1] == '\n')
+            ++eol;
+        p = eol + 1;
+
+        while (b < e && isBlank(*b))
+            ++b;
+        while (e > b && isBlank(e[-1]))
+            --e;
+        if (b == e || *b == ';' || *b == '#')
+            continue;
+
+        const auto bad = [&](const char* what) {
+            fail(QStringLiteral("%1: line %2: %3").arg(origin).arg(line).arg(QLatin1String(what)));
+        };
+        if (*b == '[') {
+            const char* close = std::find(b, e, ']');
+            if (close == e)
+                bad("section header without ']'");
+            const bool empty = std::all_of(b + 1, close, [](char c) { return isBlank(c); });
+            if (empty)
+                bad("empty section name");
+            const char* rest = close + 1;
+            while (rest < e && isBlank(*rest))
+                ++rest;
+            if (rest < e && *rest != ';' && *rest != '#')
+                bad("text after the section header");
+            continue;
+        }
+        const char* eq = std::find(b, e, '=');
+        if (eq == e)
+            bad("expected \"key = value\"");
+        if (eq == b)
+            bad("empty key");
+    }
+}
+
+// A name or value the written form would not give back unchanged is refused.
+void checkWritable(const QString& text, const char* what, bool allowEmpty, const QString& forbidden)
+{
+    const auto bad = [&](const QString& why) {
+        fail(QStringLiteral("INI %1 %2").arg(QLatin1String(what), why));
+    };
+    if (text.isEmpty()) {
+        if (!allowEmpty)
+            bad(QStringLiteral("is empty"));
+        return;
+    }
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull())
+            bad(QStringLiteral("contains a line break or NUL character"));
+        if (forbidden.contains(c))
+            bad(QStringLiteral("contains '%1'").arg(c));
+    }
+    if (isBlank(text.front()) || isBlank(text.back()))
+        bad(QStringLiteral("starts or ends with white space"));
+}
+
+QString trimmedBlanks(const QString& text)
+{
+    int b = 0;
+    int e = text.size();
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    return text.mid(b, e - b);
+}
+
+QString describe(const QString& section, const QString& key)
+{
+    return QStringLiteral("[%1] %2").arg(section, key);
+}
+
+}  // namespace
+
+std::optional<int> parseIniInt(const QString& text)
+{
+    const std::string s = trimmedBlanks(text).toStdString();
+    if (s.empty())
+        return std::nullopt;
+    const std::size_t digits = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (digits == s.size())
+        return std::nullopt;
+    for (std::size_t i = digits; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
+    }
+    // from_chars takes '-' but not '+'.
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    const char* last = s.data() + s.size();
+    int result = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, result);
+    if (ec != std::errc() || ptr != last)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<bool> parseIniBool(const QString& text)
+{
+    const QString t = trimmedBlanks(text).toLower();
+    for (const char* yes : {"yes", "true", "on", "1"}) {
+        if (t == QLatin1String(yes))
+            return true;
+    }
+    for (const char* no : {"no", "false", "off", "0"}) {
+        if (t == QLatin1String(no))
+            return false;
+    }
+    return std::nullopt;
+}
+
+IniDocument IniDocument::load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("%1: cannot open for reading: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
+    return fromUtf8(bytes, path);
+}
+
+IniDocument IniDocument::fromUtf8(const QByteArray& raw, const QString& origin)
+{
+    QByteArray text = raw;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    if (const int bad = firstInvalidUtf8(text); bad >= 0) {
+        fail(QStringLiteral("%1: not valid UTF-8 text (line %2, byte %3)")
+                 .arg(origin)
+                 .arg(lineOf(text, bad))
+                 .arg(bad + 1));
+    }
+    // SimpleIni works on C strings: a NUL would silently end the text there.
+    if (const int nul = text.indexOf('\0'); nul >= 0)
+        fail(QStringLiteral("%1: line %2: NUL character").arg(origin).arg(lineOf(text, nul)));
+    checkLines(text, origin);
+
+    // Case-sensitive so that sections match exactly; keys are folded below. Multi-key so
+    // that we see every duplicate and decide ourselves which one wins.
+    CSimpleIniCaseA ini(/*a_bIsUtf8=*/true, /*a_bAllowMultiKey=*/true, /*a_bAllowMultiLine=*/false);
+    if (const SI_Error rc = ini.LoadData(text.constData(), static_cast<size_t>(text.size())); rc < 0)
+        fail(QStringLiteral("%1: cannot parse (SimpleIni error %2)").arg(origin).arg(rc));
+
+    CSimpleIniCaseA::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(CSimpleIniCaseA::Entry::LoadOrder());
+
+    IniDocument doc;
+    for (const auto& name : names) {
+        if (*name.pItem == '\0')
+            continue;  // keys before the first header
+        Section section{QString::fromUtf8(name.pItem), {}};
+        std::vector<std::tuple<int, const char*, const char*>> entries;
+        if (const auto* keyval = ini.GetSection(name.pItem)) {
+            for (const auto& [key, value] : *keyval)
+                entries.emplace_back(key.nOrder, key.pItem, value);
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        for (const auto& [order, key, value] : entries) {
+            Q_UNUSED(order);
+            const QString k = QString::fromUtf8(key);
+            const QString v = QString::fromUtf8(value);
+            const QString folded = k.toLower();
+            auto it = std::find_if(section.entries.begin(), section.entries.end(),
+                                   [&](const Entry& e) { return e.key.toLower() == folded; });
+            if (it != section.entries.end())
+                it->value = v;
+            else
+                section.entries.push_back({k, v});
+        }
+        doc.sections_.push_back(std::move(section));
+    }
+    return doc;
+}
+
+const IniDocument::Section* IniDocument::findSection(const QString& name) const
+{
+    for (const Section& s : sections_) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
+
+IniDocument::Section* IniDocument::findSection(const QString& name)
+{
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+bool IniDocument::hasSection(const QString& section) const
+{
+    return findSection(section) != nullptr;
+}
+
+QStringList IniDocument::sections() const
+{
+    QStringList names;
+    for (const Section& s : sections_)
+        names << s.name;
+    return names;
+}
+
+QStringList IniDocument::keys(const QString& section) const
+{
+    QStringList names;
+    if (const Section* s = findSection(section)) {
+        for (const Entry& e : s->entries)
+            names << e.key;
+    }
+    return names;
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return std::nullopt;
+    const QString folded = key.toLower();
+    for (const Entry& e : s->entries) {
+        if (e.key.toLower() == folded)
+            return e.value;
+    }
+    return std::nullopt;
+}
+
+void IniDocument::addSection(const QString& section)
+{
+    checkWritable(section, "section name", false, QStringLiteral("]"));
+    if (!findSection(section))
+        sections_.push_back({section, {}});
+}
+
+void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+{
+    checkWritable(section, "section name", false, QStringLiteral("]"));
+    checkWritable(key, "key", false, QStringLiteral("="));
+    if (key.front() == QLatin1Char(';') || key.front() == QLatin1Char('#') || key.front() == QLatin1Char('['))
+        fail(QStringLiteral("INI key %1 would read back as a comment or section header").arg(key));
+    checkWritable(value, "value", true, QString());
+
+    Section* s = findSection(section);
+    if (!s) {
+        sections_.push_back({section, {}});
+        s = &sections_.back();
+    }
+    const QString folded = key.toLower();
+    for (Entry& e : s->entries) {
+        if (e.key.toLower() == folded) {
+            e.value = value;
+            return;
+        }
+    }
+    s->entries.push_back({key, value});
+}
+
+std::optional<int> IniDocument::intValue(const QString& section, const QString& key) const
+{
+    const std::optional<QString> text = value(section, key);
+    if (!text)
+        return std::nullopt;
+    const std::optional<int> result = parseIniInt(*text);
+    if (!result)
+        fail(QStringLiteral("%1: \"%2\" is not an integer").arg(describe(section, key), *text));
+    return result;
+}
+
+std::optional<bool> IniDocument::boolValue(const QString& section, const QString& key) const
+{
+    const std::optional<QString> text = value(section, key);
+    if (!text)
+        return std::nullopt;
+    const std::optional<bool> result = parseIniBool(*text);
+    if (!result) {
+        fail(QStringLiteral("%1: \"%2\" is not a yes/no value (yes, true, on, 1, no, false, off, 0)")
+                 .arg(describe(section, key), *text));
+    }
+    return result;
+}
+
+QString IniDocument::toText() const
+{
+    QString out;
+    for (const Section& s : sections_) {
+        out += QLatin1Char('[') + s.name + QLatin1String("]\n");
+        for (const Entry& e : s.entries)
+            out += e.key.toLower() + QLatin1String(" = ") + e.value + QLatin1Char('\n');
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+void IniDocument::save(const QString& path, FileMode mode) const
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // The *User flags say what we may do, not what the file's mode is: leave them out.
+    constexpr QFileDevice::Permissions modeBits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+    QFileDevice::Permissions permissions = ownerOnly;
+    const QFileInfo existing(path);
+    if (existing.exists()) {
+        if (existing.isDir())
+            fail(QStringLiteral("%1: cannot save: it is a directory").arg(path));
+        const QFileDevice::Permissions current = existing.permissions() & modeBits;
+        // QSaveFile replaces the file by renaming a new one over it, which needs only a
+        // writable directory. A file marked read-only must stay as it is, so ask first; the
+        // mode check holds for root too, whom access() never refuses.
+        if (!(current & anyWrite))
+            fail(QStringLiteral("%1: cannot save: the file is read-only").arg(path));
+        if (!existing.isWritable())
+            fail(QStringLiteral("%1: cannot save: no write permission on the file").arg(path));
+        if (mode == FileMode::KeepExisting)
+            permissions = current;
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("%1: cannot open for writing: %2").arg(path, file.errorString()));
+    // Set on the temporary file before the rename, so the password is never readable by others.
+    if (!file.setPermissions(permissions))
+        fail(QStringLiteral("%1: cannot set permissions: %2").arg(path, file.errorString()));
+    const QByteArray bytes = toText().toUtf8();
+    if (file.write(bytes) != bytes.size())
+        fail(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
+    if (!file.commit())
+        fail(QStringLiteral("%1: cannot save: %2").arg(path, file.errorString()));
+}
