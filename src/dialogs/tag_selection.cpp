@@ -1,0 +1,77 @@
+#include "dialogs/tag_selection.h"
+
+#include "dialogs/dialog_constants.h"
+#include "support/text_format.h"
+
+namespace dialogs {
+
+QString tagLabelOf(const vontrel::TagInfo& tag)
+{
+    return textfmt::tagLabel(tag.tag_id, tag.tag_name, tag.desc());
+}
+
+QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue)
+{
+    QStringList labels;
+    labels.reserve(static_cast<int>(catalogue.size()));
+    for (const auto& tag : catalogue)
+        labels << tagLabelOf(tag);
+    return labels;
+}
+
+QHash<QString, const vontrel::TagInfo*> tagsByName(const std::vector<vontrel::TagInfo>& catalogue)
+{
+    QHash<QString, const vontrel::TagInfo*> byName;
+    for (const auto& tag : catalogue)
+        byName.insert(tag.tag_name, &tag);
+    return byName;
+}
+
+SelectedSignals selectedSignalsFromRows(const QStringList& rowTexts,
+                                        const std::vector<vontrel::TagInfo>& catalogue)
+{
+    QHash<qint64, const vontrel::TagInfo*> byId;
+    for (const auto& tag : catalogue)
+        byId.insert(tag.tag_id, &tag);
+
+    SelectedSignals selected;
+    selected.reserve(static_cast<std::size_t>(rowTexts.size()));
+    for (const QString& text : rowTexts) {
+        const auto id = textfmt::tagIdFromLabel(text.trimmed());
+        const vontrel::TagInfo* tag = id ? byId.value(*id, nullptr) : nullptr;
+        if (tag)
+            selected.push_back(SelectedSignal{tag->tag_id, tag->tag_name, tag->desc()});
+        else
+            selected.push_back(std::nullopt);
+    }
+    return selected;
+}
+
+std::vector<bool> duplicateRows(const QStringList& rowTexts)
+{
+    QHash<QString, int> occurrences;
+    for (const QString& text : rowTexts) {
+        const QString stripped = text.trimmed();
+        if (!stripped.isEmpty())
+            ++occurrences[stripped];
+    }
+    std::vector<bool> duplicate;
+    duplicate.reserve(static_cast<std::size_t>(rowTexts.size()));
+    for (const QString& text : rowTexts) {
+        const QString stripped = text.trimmed();
+        duplicate.push_back(!stripped.isEmpty() && occurrences.value(stripped) > 1);
+    }
+    return duplicate;
+}
+
+QColor duplicateColorFor(const QColor& base)
+{
+    return QColor(base.lightness() < kLightBaseFrom ? kDuplicateOnDark : kDuplicateOnLight);
+}
+
+bool matchesSearch(const QString& label, const QString& searchText)
+{
+    return label.toLower().contains(searchText.toLower());
+}
+
+}  // namespace dialogs

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "vontrel/tag.h"
+
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The tag selection dialog's rules on labels, catalogue look-ups and duplicates, apart from
+// any widget.
+namespace dialogs {
+
+// One entry of the dialog's result: the catalogue's record for a row's tag.
+struct SelectedSignal {
+    int tag_id = -1;
+    QString tag_name;
+    QString desc;
+};
+
+// nullopt: the row is empty, blank, unparsable or names a tag not in the catalogue.
+using SelectedSignals = std::vector<std::optional<SelectedSignal>>;
+
+// "<id>: <name> (<desc>)", the description being the "desc" entry or empty text.
+QString tagLabelOf(const vontrel::TagInfo& tag);
+
+// The tag labels of the catalogue, in catalogue order.
+QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue);
+
+// Name -> record, names matched exactly (case-sensitive); of records sharing a name, the later
+// one. The pointers are valid while the catalogue is unchanged.
+QHash<QString, const vontrel::TagInfo*> tagsByName(const std::vector<vontrel::TagInfo>& catalogue);
+
+// One entry per row text: the catalogue's record for the tag id the label starts with.
+// A null or blank text, an unparsable label or an unknown id gives an empty entry.
+SelectedSignals selectedSignalsFromRows(const QStringList& rowTexts,
+                                        const std::vector<vontrel::TagInfo>& catalogue);
+
+// Rows whose stripped text is not blank and occurs in more than one row.
+std::vector<bool> duplicateRows(const QStringList& rowTexts);
+
+// The background of duplicate rows for a table whose Base colour is `base`.
+QColor duplicateColorFor(const QColor& base);
+
+// Whether a list entry stays visible for this search text (case-insensitive substring).
+bool matchesSearch(const QString& label, const QString& searchText);
+
+}  // namespace dialogs
