@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Makes a fresh temporary directory the working directory for the test's lifetime, because the
 // connection dialog reads and writes config.ini there.

@@ -44,8 +44,9 @@ TEST_F(ConnectDialogTest, MissingConfigFailsWithTheAbsolutePathAndOneErrorLine)
 {
     for (const bool asDirectory : {false, true}) {
         reset_shared_state_for_tests();
-        if (asDirectory)
+        if (asDirectory) {
             ASSERT_TRUE(QDir::current().mkdir(QStringLiteral("config.ini")));
+        }
         LogCapture log;
         const std::string expected =
             "Configuration file not found: " + dir.configPath().toStdString();
