@@ -1,0 +1,62 @@
+#pragma once
+
+// Fixed numbers of the trend plot.
+
+namespace plot_const {
+
+// Every curve is drawn into this fixed vertical view: LowerLimit at 0, UpperLimit at 100.
+constexpr double VIEW_BOTTOM = 0.0;
+constexpr double VIEW_TOP = 100.0;
+// Where values beyond the limits are drawn: one unit outside the view.
+constexpr double ABOVE_VIEW = 101.0;
+constexpr double BELOW_VIEW = -1.0;
+
+// The time axis carries this many labelled ticks, the first and last on the range ends.
+constexpr int TIME_TICK_COUNT = 7;
+// Window shown before any data: the whole seconds now - 1000 .. now - 1.
+constexpr int FALLBACK_WINDOW_SEC = 1000;
+// A single time stamp is shown in the middle of a range of stamp +- this (seconds), because
+// the axis ignores a range whose ends are equal.
+constexpr double SINGLE_STAMP_HALF_RANGE_SEC = 1.0;
+// Local date-time of a time tick: time over date.
+constexpr const char* TICK_LABEL_FORMAT = "%H:%M:%S\n%Y-%m-%d";
+
+// The cursor starts this many seconds before the construction time.
+constexpr int CURSOR_START_OFFSET_SEC = 5;
+constexpr const char* CURSOR_LABEL_FORMAT = "%Y-%m-%d %H:%M:%S";
+constexpr int CURSOR_PEN_WIDTH_PX = 2;
+// Top edge of the cursor's date label, in widget pixels; the label sits in the top margin.
+constexpr int CURSOR_LABEL_TOP_PX = 1;
+// Eighths of a degree in one standard wheel notch.
+constexpr double WHEEL_NOTCH_DELTA = 120.0;
+
+// Room above the plot area for the cursor's date label.
+constexpr int TOP_MARGIN_PX = 20;
+// Opacity of the grid lines (0..255, 0.3 of full).
+constexpr int GRID_ALPHA = 77;
+
+// Hover: a curve counts when one of its samples near the pointer's time is this close (pixels).
+constexpr int HOVER_PIXEL_RADIUS = 9;
+// Samples looked at on either side of the pointer's time.
+constexpr int HOVER_SAMPLES_BEFORE = 4;
+constexpr int HOVER_SAMPLES_AFTER = 4;
+// A hovered curve is drawn this much wider, and at least HOVER_MIN_WIDTH_PX.
+constexpr int HOVER_EXTRA_WIDTH_PX = 2;
+constexpr int HOVER_MIN_WIDTH_PX = 2;
+
+// Pens built from row settings are kept within these widths, so that a width read from an
+// outside file cannot make the rasteriser stall (widest row width 20 plus the hover's 2).
+constexpr int MIN_PEN_WIDTH_PX = 1;
+constexpr int MAX_PEN_WIDTH_PX = 22;
+
+// The y-scale labels: six, at these heights of the view, bottom to top.
+constexpr int Y_LABEL_COUNT = 6;
+constexpr double Y_LABEL_STEP = 20.0;
+constexpr const char* Y_LABEL_FONT_FAMILY = "Arial";
+constexpr int Y_LABEL_FONT_POINTS = 12;
+
+// Name of the buffered layer holding the cursor and the y-scale labels, so that moving the
+// cursor repaints only that layer and never the curves.
+constexpr const char* CURSOR_LAYER = "cursor";
+
+}  // namespace plot_const
