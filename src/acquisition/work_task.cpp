@@ -1,0 +1,96 @@
+#include "acquisition/work_task.h"
+
+#include "acquisition/acquisition_constants.h"
+#include "vontrel/db_error.h"
+
+#include <spdlog/spdlog.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace acquisition {
+
+void register_result_types()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<std::vector<qint64>>("std::vector<qint64>");
+        qRegisterMetaType<FloatMatrix>("FloatMatrix");
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace acquisition
+
+using namespace acquisition;
+
+WorkTask::WorkTask(vontrel::ConnectionPtr db_conn_, std::vector<qint64> address_,
+                   vontrel::AwareDateTime start_time_, vontrel::AwareDateTime end_time_,
+                   QString sample_unit_, QRecursiveMutex* conn_lock_)
+    : QRunnable(),
+      signals_(new WorkerSignals),
+      db_conn(std::move(db_conn_)),
+      address(std::move(address_)),
+      start_time(start_time_),
+      end_time(end_time_),
+      sample_unit(std::move(sample_unit_)),
+      conn_lock(conn_lock_)
+{
+    acquisition::register_result_types();
+}
+
+std::unique_lock<QRecursiveMutex> WorkTask::_conn_lock() const
+{
+    if (conn_lock)
+        return std::unique_lock<QRecursiveMutex>(*conn_lock);
+    return {};
+}
+
+SeriesResult WorkTask::read() const
+{
+    const auto guard = _conn_lock();
+    if (!db_conn)
+        throw vontrel::DbError("no database connection");
+    if (sample_unit == kUnitSec)
+        return fetch_tsdata_aligned_arrays(*db_conn, address, start_time, end_time);
+    if (sample_unit == kUnitMin)
+        return fetch_aggregated_tsdata_aligned_arrays(*db_conn, kMinuteTable, kAggregateValueColumn,
+                                                      address, start_time, end_time);
+    if (sample_unit == kUnitHour)
+        return fetch_aggregated_tsdata_aligned_arrays(*db_conn, kHourTable, kAggregateValueColumn,
+                                                      address, start_time, end_time);
+    throw std::invalid_argument("unknown sample unit '" + sample_unit.toStdString() + "'");
+}
+
+void WorkTask::run()
+{
+    try {
+        std::optional<SeriesResult> result;
+        std::string failure;
+        try {
+            // An empty or reversed range reads nothing and takes no lock.
+            result = end_time > start_time ? read() : SeriesResult{};
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown error";
+        }
+        if (result) {
+            emit signals_->data_ready(result->times, result->values);
+            return;
+        }
+        spdlog::error("Error in WorkTask: " + failure);
+        try {
+            const auto guard = _conn_lock();
+            if (db_conn)
+                db_conn->rollback();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        emit signals_->data_error(QString::fromStdString(failure));
+    } catch (...) {
+        // Nothing may leave a pool thread's run().
+    }
+}
