@@ -115,6 +115,16 @@ TEST_F(TimerOffline, ConstructsWithoutConnection)
     EXPECT_EQ(offline.counters->connects, 2);
 }
 
+TEST_F(TimerOffline, CleanupWithoutConnectionCompletes)
+{
+    DispDataTimer timer(offline.services());
+    setRuntimeWindow(300);
+    timer.set_runtime_mode();
+    timer.cleanup();
+    EXPECT_FALSE(timer.timer->isActive());
+    EXPECT_FALSE(timer.tsdb_conn);
+}
+
 TEST_F(TimerOffline, ReadsTheParametersFromTheSharedRecords)
 {
     DispDataTimer timer(offline.services());
