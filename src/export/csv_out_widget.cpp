@@ -1,0 +1,254 @@
+#include "export/csv_out_widget.h"
+
+#include "export/click_selection.h"
+#include "shared/shared_state.h"
+#include "support/text_format.h"
+
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+QDateTimeEdit* makeTimeEdit(QWidget* parent)
+{
+    auto* edit = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    edit->setCurrentSection(QDateTimeEdit::HourSection);
+    return edit;
+}
+
+// Appends a plain copy of `item` to `to`, then takes `item` out of `from` and deletes it.
+void moveItem(QListWidgetItem* item, QListWidget* from, QListWidget* to)
+{
+    to->addItem(item->text());
+    delete from->takeItem(from->row(item));
+}
+
+}  // namespace
+
+CsvOutWidget::CsvOutWidget(QWidget* parent) : QWidget(parent) { initUI(); }
+
+// worker_thread's destructor stops a running export and waits for its thread.
+CsvOutWidget::~CsvOutWidget() = default;
+
+void CsvOutWidget::initUI()
+{
+    auto* main_layout = new QVBoxLayout(this);
+
+    auto* content_layout = new QHBoxLayout;
+    auto* db_tags_group = new QGroupBox(QStringLiteral("DB tags"));
+    auto* db_tags_layout = new QVBoxLayout(db_tags_group);
+    auto* search_layout = new QHBoxLayout;
+    search_box = new QLineEdit;
+    search_box->setPlaceholderText(QStringLiteral("Search"));
+    search_layout->addWidget(search_box);
+    db_tags_layout->addLayout(search_layout);
+    listWidget1 = new QListWidget;
+    db_tags_layout->addWidget(listWidget1);
+    connect(search_box, &QLineEdit::textChanged, this, &CsvOutWidget::search);
+    content_layout->addWidget(db_tags_group);
+
+    auto* button_layout = new QVBoxLayout;
+    button_layout->addStretch();
+    move_to_right_button = new QPushButton(QStringLiteral(">>"));
+    connect(move_to_right_button, &QPushButton::clicked, this, &CsvOutWidget::move_to_right);
+    button_layout->addWidget(move_to_right_button);
+    move_to_left_button = new QPushButton(QStringLiteral("<<"));
+    connect(move_to_left_button, &QPushButton::clicked, this, &CsvOutWidget::move_to_left);
+    button_layout->addWidget(move_to_left_button);
+    button_layout->addStretch();
+    content_layout->addLayout(button_layout);
+
+    auto* export_tags_group = new QGroupBox(QStringLiteral("Export tags"));
+    auto* export_tags_layout = new QVBoxLayout(export_tags_group);
+    listWidget2 = new QListWidget;
+    export_tags_layout->addWidget(listWidget2);
+    content_layout->addWidget(export_tags_group);
+    main_layout->addLayout(content_layout);
+
+    auto* export_settings_group = new QGroupBox(QStringLiteral("Export Settings"));
+    auto* export_settings_layout = new QFormLayout(export_settings_group);
+    start_time_edit = makeTimeEdit(export_settings_group);
+    end_time_edit = makeTimeEdit(export_settings_group);
+    const QLocale english_locale(QLocale::English);
+    start_time_edit->setLocale(english_locale);
+    end_time_edit->setLocale(english_locale);
+    sampling_time_edit = new QLineEdit(QStringLiteral("1"));
+    sampling_time_edit->setValidator(new QIntValidator(1, 1000000, sampling_time_edit));
+    export_settings_layout->addRow(QStringLiteral("Start Time:"), start_time_edit);
+    export_settings_layout->addRow(QStringLiteral("End Time:"), end_time_edit);
+    export_settings_layout->addRow(QStringLiteral("Sampling Time (s):"), sampling_time_edit);
+    main_layout->addWidget(export_settings_group);
+
+    auto* export_button_layout = new QHBoxLayout;
+    export_button_layout->addStretch();
+    export_button = new QPushButton(QStringLiteral("Export"));
+    connect(export_button, &QPushButton::clicked, this, &CsvOutWidget::export_data);
+    export_button_layout->addWidget(export_button);
+    cancel_button = new QPushButton(QStringLiteral("Cancel"));
+    cancel_button->setEnabled(false);
+    export_button_layout->addWidget(cancel_button);
+    progress_bar = new QProgressBar;
+    progress_bar->setValue(0);
+    export_button_layout->addWidget(progress_bar);
+    main_layout->addLayout(export_button_layout);
+
+    listWidget1->setSelectionMode(QAbstractItemView::MultiSelection);
+    listWidget2->setSelectionMode(QAbstractItemView::MultiSelection);
+
+    populate_listWidget1();
+
+    connect(listWidget1, &QListWidget::itemDoubleClicked, this,
+            &CsvOutWidget::move_single_item_to_right);
+    connect(listWidget2, &QListWidget::itemDoubleClicked, this,
+            &CsvOutWidget::move_single_item_to_left);
+    last_selected_row_list1 = -1;
+    last_selected_row_list2 = -1;
+    connect(listWidget1, &QListWidget::itemClicked, this, &CsvOutWidget::handle_item_clicked_list1);
+    connect(listWidget2, &QListWidget::itemClicked, this, &CsvOutWidget::handle_item_clicked_list2);
+    listWidget1->viewport()->installEventFilter(this);
+    listWidget2->viewport()->installEventFilter(this);
+
+    auto* instructions_label = new QLabel(
+        QStringLiteral("Hints: Use Shift or Ctrl to select multiple items. Double-click to move items."));
+    instructions_label->setAlignment(Qt::AlignCenter);
+    main_layout->addWidget(instructions_label);
+
+    worker_thread.reset();
+}
+
+void CsvOutWidget::populate_listWidget1()
+{
+    listWidget1->clear();
+    listWidget2->clear();
+    listWidget1->addItems(_taginfo_to_list());
+}
+
+QStringList CsvOutWidget::_taginfo_to_list() const
+{
+    QStringList labels;
+    for (const vontrel::TagInfo& tag : TSDBConn::tag_list)
+        labels << textfmt::tagLabel(tag.tag_id, tag.tag_name, tag.desc());
+    return labels;
+}
+
+void CsvOutWidget::search()
+{
+    const QString needle = search_box->text().toLower();
+    for (int row = 0; row < listWidget1->count(); ++row) {
+        QListWidgetItem* item = listWidget1->item(row);
+        item->setHidden(!item->text().toLower().contains(needle));
+    }
+}
+
+bool CsvOutWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        click_modifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CsvOutWidget::handle_item_clicked_list1(QListWidgetItem* item)
+{
+    handle_item_clicked(item, listWidget1, QStringLiteral("list1"));
+}
+
+void CsvOutWidget::handle_item_clicked_list2(QListWidgetItem* item)
+{
+    handle_item_clicked(item, listWidget2, QStringLiteral("list2"));
+}
+
+void CsvOutWidget::handle_item_clicked(QListWidgetItem* item, QListWidget* list_widget,
+                                       const QString& list_name)
+{
+    int& recorded_row =
+        list_name == QLatin1String("list1") ? last_selected_row_list1 : last_selected_row_list2;
+    const int clicked_row = list_widget->row(item);
+    const csv_export::ClickSelection rule =
+        csv_export::click_selection(click_modifiers_, recorded_row, clicked_row);
+    switch (rule.action) {
+    case csv_export::ClickAction::SelectRange: {
+        // A recorded row may lie beyond a list that has shrunk since: select what exists.
+        const int last = std::min(rule.last_row, list_widget->count() - 1);
+        for (int row = rule.first_row; row <= last; ++row)
+            list_widget->item(row)->setSelected(true);
+        break;
+    }
+    case csv_export::ClickAction::KeepToggle:
+        break;
+    case csv_export::ClickAction::SelectOnly:
+        list_widget->clearSelection();
+        item->setSelected(true);
+        break;
+    }
+    recorded_row = clicked_row;
+}
+
+void CsvOutWidget::move_single_item_to_right(QListWidgetItem* item)
+{
+    moveItem(item, listWidget1, listWidget2);
+}
+
+void CsvOutWidget::move_single_item_to_left(QListWidgetItem* item)
+{
+    moveItem(item, listWidget2, listWidget1);
+}
+
+void CsvOutWidget::move_to_right()
+{
+    for (QListWidgetItem* item : listWidget1->selectedItems())
+        moveItem(item, listWidget1, listWidget2);
+}
+
+void CsvOutWidget::move_to_left()
+{
+    for (QListWidgetItem* item : listWidget2->selectedItems())
+        moveItem(item, listWidget2, listWidget1);
+}
+
+void CsvOutWidget::load_screen_tags(const std::vector<int>& tag_ids, qint64 start_ts, qint64 end_ts)
+{
+    listWidget2->clear();
+    populate_listWidget1();
+    const std::set<qint64> wanted(tag_ids.begin(), tag_ids.end());
+    for (int row = listWidget1->count() - 1; row >= 0; --row) {
+        QListWidgetItem* item = listWidget1->item(row);
+        const std::optional<qint64> id = textfmt::tagIdFromLabel(item->text());
+        if (id && wanted.count(*id))
+            moveItem(item, listWidget1, listWidget2);
+    }
+    start_time_edit->setDateTime(QDateTime::fromSecsSinceEpoch(start_ts, Qt::LocalTime));
+    end_time_edit->setDateTime(QDateTime::fromSecsSinceEpoch(end_ts, Qt::LocalTime));
+}
+
+QStringList CsvOutWidget::_export_list_texts() const
+{
+    QStringList texts;
+    for (int row = 0; row < listWidget2->count(); ++row)
+        texts << listWidget2->item(row)->text();
+    return texts;
+}

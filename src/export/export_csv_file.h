@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// The export CSV file while an export writes it: created or truncated on open, byte-order mark
+// and header first, then rows as they come. Every write is checked and flushed, so rows that a
+// block reported as written are on disk even when a later block fails. Failures throw
+// std::runtime_error naming the file.
+class ExportCsvFile {
+public:
+    // Creates the file and writes the byte-order mark and `header` (already UTF-8).
+    ExportCsvFile(const QString& path, const QByteArray& header);
+    ExportCsvFile(const ExportCsvFile&) = delete;
+    ExportCsvFile& operator=(const ExportCsvFile&) = delete;
+
+    // Appends `rows` (UTF-8, line ends included) and flushes them.
+    void append(const QByteArray& rows);
+    // Flushes and closes; throws when anything written could not be stored.
+    void close();
+
+private:
+    void write(const QByteArray& bytes);
+    [[noreturn]] void fail(const char* what) const;
+
+    QFile file_;
+};

@@ -1,0 +1,166 @@
+// Texts of the export: value texts, CSV rows, the export list's ids and names, refusals, the
+// proposed file name, the duration and the confirmation. Runs in Europe/Berlin.
+#include "export_test_support.h"
+
+#include "export/export_request.h"
+#include "export/export_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace csv_export;
+using exporttest::local;
+
+TEST(Float32Text, ShortestTextOfTheFloatItself)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0f, "1.0"},
+        {2.5f, "2.5"},
+        {0.1f, "0.1"},
+        {0.3f, "0.3"},
+        {123456789.0f, "123456790.0"},
+        {16777216.0f, "16777216.0"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {-12.75f, "-12.75"},
+        {0.0001f, "0.0001"},
+        {0.00001f, "1e-05"},
+        {1.5e-7f, "1.5e-07"},
+        {2e16f, "2e+16"},
+        {1e16f, "1e+16"},
+        {9.999999e15f, "9999999000000000.0"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {1e-45f, "1e-45"},
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(float32Text(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(CsvRows, HeaderQuotesNamesAndRowsUseLocalTime)
+{
+    EXPECT_EQ(header_row_utf8({"Tag A", "He said \"hi\", ok", "Temp °C"}),
+              QByteArray("TimeStamp,Tag A,\"He said \"\"hi\"\", ok\",Temp \xC2\xB0" "C\r\n"));
+    EXPECT_EQ(header_row_utf8({}), QByteArray("TimeStamp\r\n"));
+
+    // Around the spring change in Berlin: 01:59:59 CET is followed by 03:00:00 CEST.
+    const qint64 t = local(2025, 3, 30, 1, 59, 59);
+    FloatMatrix data(2, 2);
+    data.at(0, 0) = 1.0f;
+    data.at(0, 1) = 0.1f;
+    data.at(1, 0) = 2e16f;
+    data.at(1, 1) = -0.0f;
+    EXPECT_EQ(data_rows_utf8({t, t + 1}, data),
+              QByteArray("2025-03-30 01:59:59,1.0,0.1\r\n2025-03-30 03:00:00,2e+16,-0.0\r\n"));
+    EXPECT_EQ(data_rows_utf8({}, FloatMatrix(0, 2)), QByteArray());
+    EXPECT_THROW(data_rows_utf8({t}, FloatMatrix(0, 2)), std::invalid_argument);
+}
+
+TEST(ExportTags, IdsAndColumnNamesFromLabels)
+{
+    const ExportTags tags = read_export_tags(
+        {"7: FT101 (Feed flow)", "12: TT-5 ()", "8: TT (5) (x)", " 9 :  spaced name  (d)",
+         "10: no parenthesis", "11: a:b (c)"});
+    EXPECT_EQ(tags.ids, (std::vector<qint64>{7, 12, 8, 9, 10, 11}));
+    EXPECT_EQ(tags.names,
+              (QStringList{"FT101", "TT-5", "TT", "spaced name", "no parenthesis", "a:b"}));
+    EXPECT_TRUE(read_export_tags({}).ids.empty());
+
+    for (const char* bad : {"abc: x (y)", "no colon", ": x ()", "1.5: x ()"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(read_export_tags({"7: ok ()", bad}), std::invalid_argument);
+    }
+}
+
+TEST(RequestRefusal, FirstFailingTestInOrder)
+{
+    const qint64 S = local(2024, 5, 1, 8);
+    struct Case {
+        std::size_t tags;
+        qint64 start, end;
+        const char* refusal;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {0, S, S, "No tags selected for export!"},  // the list is tested first
+        {0, S, S + 60, "No tags selected for export!"},
+        {1, S, S, "End time must be greater than start time!"},
+        {1, S, S - 1, "End time must be greater than start time!"},
+        {1, S, S + 432001, "Time range cannot exceed 5 days!"},
+        {1, S, S + 432000, nullptr},
+        {3, S, S + 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tags << " tags, " << c.end - c.start << " s");
+        const auto refusal = request_refusal(c.tags, c.start, c.end);
+        if (c.refusal)
+            EXPECT_EQ(refusal, QString::fromLatin1(c.refusal));
+        else
+            EXPECT_FALSE(refusal);
+    }
+}
+
+TEST(SamplingStep, AnyIntegerPassesUnchanged)
+{
+    EXPECT_EQ(parse_sampling_step("1"), 1);
+    EXPECT_EQ(parse_sampling_step(" 60 "), 60);
+    EXPECT_EQ(parse_sampling_step("0"), 0);
+    EXPECT_EQ(parse_sampling_step("2000000"), 2000000);
+    for (const char* bad : {"", " ", "1.5", "1e3", "sixty"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(parse_sampling_step(bad), std::invalid_argument);
+    }
+}
+
+TEST(ProposedFileName, LocalEndTime)
+{
+    EXPECT_EQ(proposed_file_name(local(2024, 5, 1, 8)), QStringLiteral("export_20240501_080000.csv"));
+    EXPECT_EQ(proposed_file_name(local(2024, 12, 31, 23, 59, 7)),
+              QStringLiteral("export_20241231_235907.csv"));
+}
+
+TEST(DurationText, WallClockDifference)
+{
+    struct Case {
+        qint64 start, end;
+        const char* text;
+    };
+    const Case cases[] = {
+        {local(2024, 5, 1, 8), local(2024, 5, 3, 10, 30, 59), "2 days, 2 hours, 30 minutes"},
+        {local(2024, 5, 1, 8), local(2024, 5, 1, 8, 0, 59), "0 days, 0 hours, 0 minutes"},
+        {local(2024, 5, 1, 8), local(2024, 5, 6, 8), "5 days, 0 hours, 0 minutes"},
+        // 23 hours of instants across the spring change read as one day on the wall clock.
+        {local(2025, 3, 29, 12), local(2025, 3, 30, 12), "1 days, 0 hours, 0 minutes"},
+        // 40 minutes of instants across the autumn change: the wall clock goes back 20 minutes,
+        // and days are rounded down.
+        {1761438600 /* 02:30 CEST */, 1761441000 /* 02:10 CET */, "-1 days, 23 hours, 40 minutes"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(duration_text(c.start, c.end), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(ConfirmationText, SevenLines)
+{
+    ExportInfo info;
+    info.dbid_list = {7, 8, 7};
+    info.tag_list = QStringList{"a", "b", "a"};
+    info.start_time_stamp = local(2024, 5, 1, 8);
+    info.end_time_stamp = local(2024, 5, 3, 10, 30, 59);
+    info.sampling_time = 60;
+    info.file_name = QStringLiteral("/tmp/out dir/export_20240503_103059.csv");
+    EXPECT_EQ(confirmation_text(info),
+              QStringLiteral("Do you want to export data to csv as following?\n"
+                             "File name: /tmp/out dir/export_20240503_103059.csv\n"
+                             "From: 2024-05-01 08:00:00\n"
+                             "To: 2024-05-03 10:30:59\n"
+                             "Duaration: 2 days, 2 hours, 30 minutes\n"
+                             "Number of tags: 3\n"
+                             "Sampling Time: 60 seconds"));
+}
