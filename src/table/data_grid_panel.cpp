@@ -97,9 +97,10 @@ void dataGridPanel::_create_row_widgets()
 
 void dataGridPanel::load_headers()
 {
-    const QStringList headers = column_headers.contains(language)
-                                    ? column_headers.value(language)
-                                    : column_headers.value(QString::fromLatin1(table_const::DEFAULT_LANGUAGE));
+    const QStringList headers =
+        column_headers.contains(language)
+            ? column_headers.value(language)
+            : column_headers.value(QString::fromLatin1(table_const::DEFAULT_LANGUAGE));
     setHorizontalHeaderLabels(headers);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setStyleSheet(QString::fromLatin1(table_const::HEADER_STYLE));

@@ -25,8 +25,9 @@ public:
     // tag name and description columns.
     static constexpr const auto& FIXED_COLUMNS = table_const::FIXED_COLUMNS;
 
-    explicit dataGridPanel(QWidget* parent = nullptr,
-                           const QString& language = QString::fromLatin1(table_const::DEFAULT_LANGUAGE));
+    explicit dataGridPanel(
+        QWidget* parent = nullptr,
+        const QString& language = QString::fromLatin1(table_const::DEFAULT_LANGUAGE));
 
     // Field name of the tag row -> column index.
     QMap<QString, int> column_mapping;

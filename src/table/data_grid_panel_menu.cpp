@@ -75,7 +75,8 @@ void dataGridPanel::_show_context_menu(int row, int column)
         if (!d)
             continue;
         QAction* copy = action(setRangeText(*d));
-        connect(copy, &QAction::triggered, this, [this, row, source] { set_limits_from_row(row, source); });
+        connect(copy, &QAction::triggered, this,
+                [this, row, source] { set_limits_from_row(row, source); });
         autoscale_menu->addAction(copy);
     }
     if (prev_row >= 0 || next_row >= 0)
@@ -83,7 +84,8 @@ void dataGridPanel::_show_context_menu(int row, int column)
     for (const auto& scale : SCALES) {
         QAction* window = action(QString::fromLatin1(scale.label));
         connect(window, &QAction::triggered, this, [this, row, scale] {
-            auto_scale_limits_range(row, scale.denominator, scale.numerator_start, scale.numerator_end);
+            auto_scale_limits_range(row, scale.denominator, scale.numerator_start,
+                                    scale.numerator_end);
         });
         autoscale_menu->addAction(window);
         if (scale.separator_after)
@@ -96,7 +98,8 @@ void dataGridPanel::_show_context_menu(int row, int column)
     QAction* action_down = action(QString::fromLatin1(MENU_MOVE_DOWN));
     connect(action_edit, &QAction::triggered, this, [this, row] { edit_name(row); });
     connect(action_delete, &QAction::triggered, this, [this, row] { delete_row(row); });
-    connect(action_copy, &QAction::triggered, this, [this, row, column] { copy_item(row, column); });
+    connect(action_copy, &QAction::triggered, this,
+            [this, row, column] { copy_item(row, column); });
     connect(action_up, &QAction::triggered, this, [this, row] { move_row_up(row); });
     connect(action_down, &QAction::triggered, this, [this, row] { move_row_down(row); });
 

@@ -139,8 +139,8 @@ void dataGridPanel::on_cell_changed(int row, int column)
         return;
     // Cells stay as typed: an accepted "1e3" keeps its text while 1000.0 is stored.
     using table_limits::LimitEntry;
-    const LimitEntry entry =
-        table_limits::evaluateLimitTexts(_cell_text(row, "UpperLimit"), _cell_text(row, "LowerLimit"));
+    const LimitEntry entry = table_limits::evaluateLimitTexts(_cell_text(row, "UpperLimit"),
+                                                              _cell_text(row, "LowerLimit"));
     switch (entry.outcome) {
     case LimitEntry::Outcome::NotANumber:
         std::cout << table_const::VALUE_ERROR_PREFIX << entry.error.toStdString() << std::endl;

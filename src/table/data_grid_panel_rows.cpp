@@ -49,8 +49,8 @@ void dataGridPanel::auto_scale_limits_range(int row, int denominator, int numera
     const TableDatum* d = _row_data(row);
     if (!d)
         return;
-    const auto range = table_scale::autoScaleRange(graph_data_global.get_data(d->DBID),
-                                                   denominator, numerator_start, numerator_end);
+    const auto range = table_scale::autoScaleRange(graph_data_global.get_data(d->DBID), denominator,
+                                                   numerator_start, numerator_end);
     if (range)
         _write_row_limits(row, range->upper, range->lower);
 }

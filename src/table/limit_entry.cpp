@@ -5,7 +5,10 @@
 namespace table_limits {
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Drops each underscore that has a digit on both sides; any other underscore stays and makes
 // the parse fail.
@@ -54,8 +57,8 @@ LimitEntry evaluateLimitTexts(const QString& upperText, const QString& lowerText
     }
     entry.upper = *upper;
     entry.lower = *lower;
-    entry.outcome = *upper > *lower ? LimitEntry::Outcome::Accepted
-                                    : LimitEntry::Outcome::Unordered;
+    entry.outcome =
+        *upper > *lower ? LimitEntry::Outcome::Accepted : LimitEntry::Outcome::Unordered;
     return entry;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "table/table_constants.h"
+
 #include <QColor>
 #include <QComboBox>
 #include <QPixmap>
@@ -12,8 +14,9 @@
 class LineStyleComboBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit LineStyleComboBox(QWidget* parent = nullptr,
-                               const QColor& pen_color = QColor(QStringLiteral("black")));
+    explicit LineStyleComboBox(
+        QWidget* parent = nullptr,
+        const QColor& pen_color = QColor(QLatin1String(table_const::DEFAULT_STYLE_PEN_COLOR)));
 
     QColor pen_color;
 

@@ -9,13 +9,22 @@
 namespace table_rows {
 namespace {
 
-bool inside(const Rows& rows, int row) { return row >= 0 && row < static_cast<int>(rows.size()); }
+bool inside(const Rows& rows, int row)
+{
+    return row >= 0 && row < static_cast<int>(rows.size());
+}
 
 }  // namespace
 
-bool isValidRow(const TableDatum& row) { return row.DBID >= 0; }
+bool isValidRow(const TableDatum& row)
+{
+    return row.DBID >= 0;
+}
 
-bool anyValidRow(const Rows& rows) { return std::any_of(rows.begin(), rows.end(), isValidRow); }
+bool anyValidRow(const Rows& rows)
+{
+    return std::any_of(rows.begin(), rows.end(), isValidRow);
+}
 
 int prevValidRow(const Rows& rows, int current)
 {

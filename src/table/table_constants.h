@@ -34,8 +34,8 @@ constexpr const char* HEADER_STYLE = "QHeaderView::section { font-weight: bold; 
 inline constexpr std::array<const char*, 7> ITEM_FIELDS = {
     "DBID", "TagName", "Description", "Cursor", "Current", "UpperLimit", "LowerLimit"};
 // Columns the user never edits in place; a double-click on them opens the row menu instead.
-inline constexpr std::array<const char*, 5> READONLY_FIELDS = {
-    "DBID", "TagName", "Description", "Cursor", "Current"};
+inline constexpr std::array<const char*, 5> READONLY_FIELDS = {"DBID", "TagName", "Description",
+                                                               "Cursor", "Current"};
 
 // Columns of fixed width and the narrowest each may be (pixels); the tag name and description
 // columns share what is left of the viewport.

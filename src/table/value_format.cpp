@@ -28,7 +28,10 @@ QString rowValueText(double value, double upper, double lower)
     return valueText(value, decimalsForSpan(upper, lower));
 }
 
-QString numberText(double value) { return textfmt::shortestNumberText(value); }
+QString numberText(double value)
+{
+    return textfmt::shortestNumberText(value);
+}
 
 QString limitCellText(double value)
 {

@@ -18,7 +18,10 @@
 #include <string>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // Column indices of the tag table, in display order.
 namespace col {
@@ -49,7 +52,10 @@ private:
     std::streambuf* previous_;
 };
 
-inline TableDatum& sharedRow(int row) { return table_data_global.tableData.at(static_cast<std::size_t>(row)); }
+inline TableDatum& sharedRow(int row)
+{
+    return table_data_global.tableData.at(static_cast<std::size_t>(row));
+}
 
 inline void putTag(int row, int id, const QString& name, const QString& desc = QString())
 {
@@ -89,12 +95,18 @@ protected:
         panel->blockSignals(was);
     }
 
-    QCheckBox* showBox(int row) const { return panel->cellWidget(row, col::Show)->findChild<QCheckBox*>(); }
+    QCheckBox* showBox(int row) const
+    {
+        return panel->cellWidget(row, col::Show)->findChild<QCheckBox*>();
+    }
     QPushButton* colorButton(int row) const
     {
         return qobject_cast<QPushButton*>(panel->cellWidget(row, col::Color));
     }
-    QComboBox* styleCombo(int row) const { return qobject_cast<QComboBox*>(panel->cellWidget(row, col::LineStyle)); }
+    QComboBox* styleCombo(int row) const
+    {
+        return qobject_cast<QComboBox*>(panel->cellWidget(row, col::LineStyle));
+    }
     QComboBox* widthCombo(int row) const
     {
         return panel->cellWidget(row, col::LineWidth)->findChild<QComboBox*>();

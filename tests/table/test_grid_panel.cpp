@@ -55,27 +55,34 @@ QLineEdit* openEditor(const dataGridPanel& table)
 
 TEST_F(GridPanel, HeadersByLanguage)
 {
-    const QStringList english = {"DBID",          "Tag Name",  "Description", "Cursor Value",
-                                 "Current Value", "Low Limit", "High Limit",  "Show",
+    const QStringList english = {"DBID",          "Tag Name",   "Description", "Cursor Value",
+                                 "Current Value", "Low Limit",  "High Limit",  "Show",
                                  "Color",         "Line Style", "Line Width"};
-    const QStringList chinese = {"DBID",           QString::fromUtf8("位号"),
-                                 QString::fromUtf8("描述"), QString::fromUtf8("游标值"),
-                                 QString::fromUtf8("当前值"), QString::fromUtf8("显示下限"),
-                                 QString::fromUtf8("显示上限"), QString::fromUtf8("显示"),
-                                 QString::fromUtf8("颜色"), QString::fromUtf8("线型"),
+    const QStringList chinese = {"DBID",
+                                 QString::fromUtf8("位号"),
+                                 QString::fromUtf8("描述"),
+                                 QString::fromUtf8("游标值"),
+                                 QString::fromUtf8("当前值"),
+                                 QString::fromUtf8("显示下限"),
+                                 QString::fromUtf8("显示上限"),
+                                 QString::fromUtf8("显示"),
+                                 QString::fromUtf8("颜色"),
+                                 QString::fromUtf8("线型"),
                                  QString::fromUtf8("线宽")};
     struct Case {
         const char* language;
         QStringList headers;
     };
-    for (const Case& c : {Case{"en", english}, Case{"zh", chinese}, Case{"de", english}, Case{"", english}}) {
+    for (const Case& c :
+         {Case{"en", english}, Case{"zh", chinese}, Case{"de", english}, Case{"", english}}) {
         dataGridPanel table(nullptr, QString::fromLatin1(c.language));
         ASSERT_EQ(table.rowCount(), 16);
         ASSERT_EQ(table.columnCount(), 11);
         for (int column = 0; column < 11; ++column)
             EXPECT_EQ(table.horizontalHeaderItem(column)->text(), c.headers[column]) << c.language;
         EXPECT_EQ(table.horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
-        EXPECT_EQ(table.horizontalHeader()->styleSheet(), "QHeaderView::section { font-weight: bold; }");
+        EXPECT_EQ(table.horizontalHeader()->styleSheet(),
+                  "QHeaderView::section { font-weight: bold; }");
     }
 }
 
@@ -88,7 +95,8 @@ TEST_F(GridPanel, ColumnMappingAndBehaviour)
     EXPECT_EQ(table.column_mapping.value("UpperLimit"), col::UpperLimit);
     EXPECT_EQ(table.column_mapping.value("LineWidth"), col::LineWidth);
     EXPECT_EQ(table.selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(table.editTriggers(), QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked));
+    EXPECT_EQ(table.editTriggers(),
+              QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked));
     EXPECT_EQ(table.focusPolicy(), Qt::NoFocus);
     ASSERT_EQ(dataGridPanel::FIXED_COLUMNS.size(), 9u);
     EXPECT_STREQ(dataGridPanel::FIXED_COLUMNS[3].field, "UpperLimit");
@@ -206,14 +214,21 @@ TEST_F(GridPanel, RefreshWritesTheRowTexts)
         const char* text;
     };
     const Case cases[] = {
-        {0, col::DBID, "0"},           {0, col::TagName, "ZERO"},
+        {0, col::DBID, "0"},
+        {0, col::TagName, "ZERO"},
         {0, col::Description, "first tag"},
-        {0, col::Cursor, "2.5"},       {0, col::Current, "23.399999618530273"},
-        {0, col::UpperLimit, "1e-05"}, {0, col::LowerLimit, "-3.25"},
-        {1, col::DBID, "17"},          {1, col::Cursor, ""},
-        {1, col::Current, "-"},        {1, col::UpperLimit, "100.0"},
-        {1, col::LowerLimit, "0.0"},   {2, col::DBID, ""},
-        {2, col::TagName, ""},         {2, col::Current, "-"},
+        {0, col::Cursor, "2.5"},
+        {0, col::Current, "23.399999618530273"},
+        {0, col::UpperLimit, "1e-05"},
+        {0, col::LowerLimit, "-3.25"},
+        {1, col::DBID, "17"},
+        {1, col::Cursor, ""},
+        {1, col::Current, "-"},
+        {1, col::UpperLimit, "100.0"},
+        {1, col::LowerLimit, "0.0"},
+        {2, col::DBID, ""},
+        {2, col::TagName, ""},
+        {2, col::Current, "-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cell(c.row, c.column), QString::fromUtf8(c.text)) << c.row << "," << c.column;
@@ -440,7 +455,7 @@ TEST_F(GridPanel, CursorValuesGoToRowsWithATag)
     EXPECT_EQ(cell(1, col::Cursor), "1234.57");
     EXPECT_EQ(cell(2, col::Cursor), "0.500");
     EXPECT_EQ(cell(3, col::Cursor), "-");
-    EXPECT_EQ(cell(4, col::Cursor), "");  // no tag: untouched
+    EXPECT_EQ(cell(4, col::Cursor), "");           // no tag: untouched
     EXPECT_TRUE(std::isnan(sharedRow(0).Cursor));  // shown, never stored
 
     for (const int length : {0, 15, 17}) {

@@ -23,10 +23,9 @@ TEST(TableValueText, DecimalsFollowTheLimitSpan)
         int decimals;
     };
     const Case cases[] = {
-        {100.0, 0.0, 4},     {1000.0, 0.0, 3},   {1000.5, 0.0, 2},  {2000.0, 0.0, 2},
-        {100.5, 0.0, 3},     {10.0, 0.0, 5},     {10.5, 0.0, 4},    {1.0, 0.0, 6},
-        {1.5, 0.0, 5},       {0.0, 100.0, 4},    {5.0, 5.0, 6},     {kNaN, 0.0, 6},
-        {0.0, -1000.5, 2},   {kInf, 0.0, 2},
+        {100.0, 0.0, 4}, {1000.0, 0.0, 3}, {1000.5, 0.0, 2},  {2000.0, 0.0, 2}, {100.5, 0.0, 3},
+        {10.0, 0.0, 5},  {10.5, 0.0, 4},   {1.0, 0.0, 6},     {1.5, 0.0, 5},    {0.0, 100.0, 4},
+        {5.0, 5.0, 6},   {kNaN, 0.0, 6},   {0.0, -1000.5, 2}, {kInf, 0.0, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(table_text::decimalsForSpan(c.upper, c.lower), c.decimals)
@@ -110,7 +109,8 @@ TEST(TableLimitEntry, TextsToLimits)
 
 TEST(TableLimitEntry, ErrorQuotesTheUpperTextFirst)
 {
-    const auto both = table_limits::evaluateLimitTexts(QStringLiteral("abc"), QStringLiteral("xyz"));
+    const auto both =
+        table_limits::evaluateLimitTexts(QStringLiteral("abc"), QStringLiteral("xyz"));
     EXPECT_EQ(both.error, "could not convert string to float: 'abc'");
     const auto lower = table_limits::evaluateLimitTexts(QStringLiteral("1"), QStringLiteral("xyz"));
     EXPECT_EQ(lower.error, "could not convert string to float: 'xyz'");
@@ -127,16 +127,15 @@ TEST(TableColumnWidths, FlexColumnsShareTheRemainingSpace)
     const Case cases[] = {
         {1240, 1140, 200, false, false, 0, 0},   // remaining 100: kept
         {1241, 1140, 200, false, true, 50, 51},  // 101: odd pixel to the description
-        {1440, 1140, 0, false, true, 150, 150},
-        {1441, 1140, 200, false, true, 150, 151},
-        {1000, 1140, 200, false, false, 0, 0},   // negative remaining
-        {1440, 1140, 301, true, false, 0, 0},    // manual widths still too wide
-        {1440, 1140, 300, true, true, 150, 150}, // manual widths fit again
-        {1440, 1140, 40, true, true, 150, 150},  // narrowed by hand: shared again
+        {1440, 1140, 0, false, true, 150, 150},  {1441, 1140, 200, false, true, 150, 151},
+        {1000, 1140, 200, false, false, 0, 0},    // negative remaining
+        {1440, 1140, 301, true, false, 0, 0},     // manual widths still too wide
+        {1440, 1140, 300, true, true, 150, 150},  // manual widths fit again
+        {1440, 1140, 40, true, true, 150, 150},   // narrowed by hand: shared again
     };
     for (const Case& c : cases) {
-        const auto widths = table_widths::sharedFlexWidths(c.viewport, c.fixedTotal, c.currentFlex,
-                                                           c.userResized);
+        const auto widths =
+            table_widths::sharedFlexWidths(c.viewport, c.fixedTotal, c.currentFlex, c.userResized);
         ASSERT_EQ(widths.has_value(), c.shared) << c.viewport << " " << c.currentFlex;
         if (widths) {
             EXPECT_EQ(widths->tag_name, c.tag);
