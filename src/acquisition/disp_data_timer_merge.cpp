@@ -67,13 +67,14 @@ void DispDataTimer::_on_append_left(const std::vector<qint64>& timestamps,
 void DispDataTimer::_append_right(qint64 start_ts, qint64 /*end_ts*/,
                                   const std::vector<qint64>& timestamps, const FloatMatrix& values)
 {
-    const GraphData& held = graph_data_global;
+    GraphData& held = graph_data_global;
     if (held.data_array.cols() != values.cols()) {
         spdlog::warn(columnMismatchText("_append_right", held.data_array.cols(), values.cols()));
         _reload_all_data(timestamps, values);
         return;
     }
-    storeHeld(merge_right(held.time_array, held.data_array, start_ts, timestamps, values));
+    if (!merge_right_in_place(held.time_array, held.data_array, start_ts, timestamps, values))
+        storeHeld(merge_right(held.time_array, held.data_array, start_ts, timestamps, values));
     _notify_data_ready();
 }
 

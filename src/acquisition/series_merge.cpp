@@ -65,16 +65,55 @@ std::size_t lower_bound_index(const std::vector<qint64>& times, qint64 v)
                                     times.begin());
 }
 
-SeriesResult merge_right(const std::vector<qint64>& held_times, const FloatMatrix& held_values,
-                         qint64 start_ts, const std::vector<qint64>& fresh_times,
-                         const FloatMatrix& fresh_values)
+namespace {
+
+// The held rows a right extension keeps.
+RowRange keptByRightMerge(const std::vector<qint64>& held_times, qint64 start_ts)
 {
     const std::size_t n = held_times.size();
     const std::size_t keepEnd = n > static_cast<std::size_t>(kRightOverlapRows)
                                     ? n - kRightOverlapRows
                                     : 0;
-    const RowRange held{lower_bound_index(held_times, start_ts), keepEnd};
-    return join(held_times, held_values, held, fresh_times, fresh_values, true);
+    return {lower_bound_index(held_times, start_ts), keepEnd};
+}
+
+}  // namespace
+
+SeriesResult merge_right(const std::vector<qint64>& held_times, const FloatMatrix& held_values,
+                         qint64 start_ts, const std::vector<qint64>& fresh_times,
+                         const FloatMatrix& fresh_values)
+{
+    return join(held_times, held_values, keptByRightMerge(held_times, start_ts), fresh_times,
+                fresh_values, true);
+}
+
+bool merge_right_in_place(std::vector<qint64>& held_times, FloatMatrix& held_values,
+                          qint64 start_ts, const std::vector<qint64>& fresh_times,
+                          const FloatMatrix& fresh_values)
+{
+    // A new 12-hour matrix per tick costs more in fresh pages than the merge itself.
+    const RowRange kept = keptByRightMerge(held_times, start_ts);
+    const std::size_t n = held_times.size();
+    const std::size_t fresh = fresh_times.size();
+    if (kept.size() + fresh != n || held_values.rows() != n || fresh_values.rows() != fresh ||
+        held_values.cols() != fresh_values.cols())
+        return false;
+
+    const std::size_t cols = held_values.cols();
+    const auto keptBegin = held_times.begin() + static_cast<std::ptrdiff_t>(kept.from);
+    if (kept.from > 0 && kept.size() > 0) {
+        std::move(keptBegin, keptBegin + static_cast<std::ptrdiff_t>(kept.size()),
+                  held_times.begin());
+        if (cols > 0)
+            std::memmove(held_values.rowPtr(0), held_values.rowPtr(kept.from),
+                         kept.size() * cols * sizeof(float));
+    }
+    std::copy(fresh_times.begin(), fresh_times.end(),
+              held_times.begin() + static_cast<std::ptrdiff_t>(kept.size()));
+    if (fresh > 0 && cols > 0)
+        std::memcpy(held_values.rowPtr(kept.size()), fresh_values.rowPtr(0),
+                    fresh * cols * sizeof(float));
+    return true;
 }
 
 SeriesResult merge_left(const std::vector<qint64>& held_times, const FloatMatrix& held_values,

@@ -24,6 +24,13 @@ SeriesResult merge_right(const std::vector<qint64>& held_times, const FloatMatri
                          qint64 start_ts, const std::vector<qint64>& fresh_times,
                          const FloatMatrix& fresh_values);
 
+// The same right extension written into the held arrays themselves, without allocating, when
+// the row count stays as it is (the usual runtime tick: one second in, one second out). Returns
+// false, changing nothing, when it would not.
+bool merge_right_in_place(std::vector<qint64>& held_times, FloatMatrix& held_values,
+                          qint64 start_ts, const std::vector<qint64>& fresh_times,
+                          const FloatMatrix& fresh_values);
+
 // Left extension: all new rows (the query ended at the oldest held stamp, so its last row
 // stands for held row 0), then held rows 1 up to the first stamp at or after `end_ts`.
 SeriesResult merge_left(const std::vector<qint64>& held_times, const FloatMatrix& held_values,

@@ -128,6 +128,51 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt}),
     [](const auto& info) { return caseNameOf(info); });
 
+struct InPlaceCase {
+    const char* name;
+    Grid held;
+    qint64 start;
+    Grid fresh;
+    bool inPlace;  // the row count stays
+};
+
+class RightMergeInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(RightMergeInPlace, SameAsANewJoinOrUntouched)
+{
+    const InPlaceCase& c = GetParam();
+    auto times = stamps(c.held);
+    FloatMatrix values = valuesFor(times, 2, false);
+    const auto freshTimes = stamps(c.fresh);
+    const FloatMatrix freshValues = valuesFor(freshTimes, 2, true);
+    const SeriesResult joined = merge_right(times, values, c.start, freshTimes, freshValues);
+    const auto heldTimes = times;
+    const FloatMatrix heldValues = values;
+
+    ASSERT_EQ(merge_right_in_place(times, values, c.start, freshTimes, freshValues), c.inPlace);
+    if (c.inPlace) {
+        EXPECT_EQ(times, joined.times);
+        EXPECT_EQ(values, joined.values);
+    } else {
+        EXPECT_EQ(times, heldTimes);
+        EXPECT_EQ(values, heldValues);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RightMergeInPlace,
+    ::testing::Values(InPlaceCase{"one second on", {100, 120, 1}, 101, {116, 121, 1}, true},
+                      InPlaceCase{"three seconds on", {100, 120, 1}, 103, {116, 123, 1}, true},
+                      InPlaceCase{"same window", {100, 120, 1}, 100, {116, 120, 1}, true},
+                      InPlaceCase{"window grows", {100, 120, 1}, 100, {116, 125, 1}, false},
+                      InPlaceCase{"window shrinks", {100, 120, 1}, 110, {116, 121, 1}, false},
+                      InPlaceCase{"nothing kept", {0, 1200, 60}, 1000, {960, 1500, 60}, false},
+                      InPlaceCase{"nothing kept, as many new", {0, 1200, 60}, 1000, {960, 2160, 60},
+                                  true},
+                      InPlaceCase{"fewer than five held", {100, 102, 1}, 100, {100, 102, 1},
+                                  true}),
+    [](const auto& info) { return caseNameOf(info); });
+
 TEST(LowerBound, FirstStampNotLess)
 {
     const std::vector<qint64> times{0, 60, 120};
