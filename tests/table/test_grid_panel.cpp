@@ -356,6 +356,33 @@ TEST_F(GridPanel, RowWidgetsStayWithTheirTableRowAfterASwap)
     }
 }
 
+TEST_F(GridPanel, SlotsIgnoreRowsOutsideTheTable)
+{
+    putTag(0, 1, QStringLiteral("A"));
+    dataGridPanel& table = makePanel();
+    const auto before = table_data_global.tableData;
+    TableSpies spies(table);
+    ui_seam::Script script;  // no answers: a colour dialog would fail the ask
+    table.on_checkbox_state_changed(Qt::PartiallyChecked, 0);
+    table.on_checkbox_state_changed(Qt::Checked, 16);
+    table.open_color_dialog(-1);
+    table.on_line_style_change(16);
+    table.on_linewidth_combobox_changed(-1);
+    table.set_limits_from_row(16, 0);
+    table.set_limits_from_row(0, -1);
+    table.auto_scale_limits_range(16, 1, 1, 1);
+    table.swap_rows(0, 16);
+    table.move_row_up(16);
+    table.move_row_down(-1);
+    table.delete_row(16);
+    table.copy_item(99, 0);
+    table.on_cell_changed(-1, col::UpperLimit);
+    EXPECT_EQ(spies.total(), 0);
+    EXPECT_EQ(sharedRow(0).DBID, 1);
+    EXPECT_TRUE(sharedRow(0).Show);
+    EXPECT_EQ(table_data_global.tableData.size(), before.size());
+}
+
 TEST_F(GridPanel, SelectionReportsTheRow)
 {
     dataGridPanel& table = makePanel();
