@@ -12,6 +12,8 @@ std::vector<TimeBlock> time_blocks(const vontrel::AwareDateTime& start,
                                    const vontrel::AwareDateTime& end, qint64 block_sec)
 {
     constexpr qint64 kUsPerSec = 1000000;
+    if (block_sec <= 0)
+        throw std::invalid_argument("time_blocks: block length must be positive");
     std::vector<TimeBlock> blocks;
     vontrel::AwareDateTime current = start;
     while (current < end) {

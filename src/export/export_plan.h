@@ -24,7 +24,7 @@ struct TimeBlock {
 // Blocks of `block_sec` seconds from `start` on, the last one ending at `end`: [S, S+b-1],
 // [S+b, S+2b-1], ..., [S+kb, E] with k the largest whole number for which S+kb < E. The last
 // block therefore holds 2 to b+1 seconds; no block when `end` is not after `start`. Every bound
-// but the final `end` carries `start`'s UTC offset.
+// but the final `end` carries `start`'s UTC offset. Throws std::invalid_argument when b <= 0.
 std::vector<TimeBlock> time_blocks(const vontrel::AwareDateTime& start,
                                    const vontrel::AwareDateTime& end, qint64 block_sec);
 

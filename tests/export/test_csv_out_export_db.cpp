@@ -124,11 +124,17 @@ TEST_F(TabExportDbTest, RunningExportCanBeCancelled)
 
     ui_seam::Script script;
     startExport(script);
-    // Never leave the worker held, even when an assertion below fails.
+    // Never leave the worker held, nor running past the recorder, when an assertion fails.
     struct Resume {
         QSemaphore& s;
-        ~Resume() { s.release(1000); }
-    } resumeOnExit{resume};
+        CsvOutWidget& tab;
+        ~Resume()
+        {
+            s.release(1000);
+            if (tab.worker_thread)
+                tab.worker_thread->wait();
+        }
+    } resumeOnExit{resume, tab};
     ASSERT_TRUE(reached.tryAcquire(1, 60000));
 
     ASSERT_TRUE(tab.worker_thread);

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -277,6 +280,69 @@ TEST_F(WorkerDbTest, FailuresAreLoggedReportZeroAndKeepWhatWasWritten)
         EXPECT_NE(records[0].second.find(c.logged), std::string::npos) << records[0].second;
         if (recorder.connection) {
             EXPECT_TRUE(recorder.connection->closed());
+        }
+    }
+}
+
+// While it lives, files of this process cannot grow beyond `bytes`: a write past that fails
+// (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
+{
+    const QByteArray header = kBom + "TimeStamp,A\r\n";
+    struct Case {
+        const char* name;
+        QString file;
+        rlim_t sizeLimit;  // 0: none
+        int opens;
+        std::vector<int> progress;
+    };
+    const Case cases[] = {
+        {"device full from the start", QStringLiteral("/dev/full"), 0, 0, {0}},
+        // The header fits, the first block's rows do not.
+        {"file size limit reached in the first block", path(),
+         static_cast<rlim_t>(header.size() + 40), 1, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRecorder recorder;
+        ExportInfo request = info({1}, {"A"}, S, S + 100);
+        request.file_name = c.file;
+        LogCapture log;
+        RunOutcome run;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(c.sizeLimit);
+            WorkerThread worker(request, recorder.services());
+            run = runToEnd(worker);
+        }
+        EXPECT_EQ(run.progress, c.progress);
+        EXPECT_EQ(recorder.opens, c.opens);
+        EXPECT_EQ(log.count("导出错误: cannot write export file " + c.file.toStdString()), 1)
+            << (log.lines().empty() ? std::string() : log.lines().front());
+        if (c.sizeLimit) {
+            EXPECT_EQ(readFile(c.file).left(header.size()), header);
         }
     }
 }
