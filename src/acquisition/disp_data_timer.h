@@ -39,9 +39,12 @@ public:
     // table_data_global.
     void change_reader();
 
-    // One refresh of the held window, skipped while a query is in flight.
+    // The requested window (start, end): ending at the server's time when live (the local
+    // clock when the server cannot tell), else at end_timestamp.
     std::pair<qint64, qint64> _get_time_range();
+    // "reload_all", "subset", "left_extend" or "right_extend" against graph_data_global.
     QString _need_reload_all(qint64 start, qint64 end) const;
+    // Carries a strategy out: a query on the pool, or the cut-out at once.
     void _handle_reload_type(const QString& strategy, qint64 start, qint64 end);
 
     using ResultSlot = void (DispDataTimer::*)(const std::vector<qint64>&, const FloatMatrix&);
@@ -87,6 +90,7 @@ public slots:
     void set_history_mode();
     void read_history_data();
     void edit_addr_tags();
+    // One refresh of the held window; skipped while a query is in flight.
     void start_worker_thread();
 
     void _reload_all_data(const std::vector<qint64>& timestamps, const FloatMatrix& values);
