@@ -14,7 +14,10 @@ void tune_heap_for_large_results()
     // See the header for the measurement. Setting the threshold also stops glibc's own
     // adjustment of it, so it stays put for the life of the process.
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024); });
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    });
 #endif
 }
 

@@ -132,6 +132,9 @@ namespace series_load {
 // ~0.45 s for 0.7 M rows, on the main thread and on a pool thread alike (glibc raises its
 // threshold itself only afterwards). A threshold of 64 MiB turns that into a few ms, at the cost
 // of keeping up to 64 MiB of freed heap for the next read.
+// Fixing that threshold also freezes glibc's mmap threshold at 128 KiB, which would make every
+// new grid matrix (2.7 MB for 16 tags x 12 h) a fresh mmap paid for in page faults on each
+// tick; the mmap threshold is therefore raised to its 32 MiB maximum at the same time.
 // The reads call this once themselves before their first query; a program may call it earlier.
 // Idempotent, thread-safe; does nothing outside glibc.
 void tune_heap_for_large_results();
