@@ -1,0 +1,34 @@
+#pragma once
+
+// Fixed values of the application start-up, the main window, the viewer tab and the screenshot
+// file.
+
+namespace app_const {
+
+// Logical screen resolution at which the application font is used unchanged.
+constexpr double BASE_DPI = 96.0;
+// Read from the working directory by the logging set-up and the connection dialog.
+constexpr const char* CONFIG_FILE = "config.ini";
+
+// ---- Main window ----------------------------------------------------------------------------
+constexpr int WINDOW_WIDTH_PX = 1320;
+constexpr int WINDOW_HEIGHT_PX = 850;
+constexpr int EXPORT_TAB_INDEX = 1;
+// Relative to the program's own directory; the "./" stays in the joined path.
+constexpr const char* WINDOW_ICON_PATH = "./pics/kavrel_red_icon.ico";
+constexpr const char* STATUS_TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
+
+// ---- Viewer tab -----------------------------------------------------------------------------
+constexpr int VIEWER_MARGIN_PX = 2;
+constexpr const char* SCREENSHOT_NAME_TIME_FORMAT = "%Y_%m_%d_%H_%M_%S";
+constexpr const char* PNG_FILE_FILTER = "PNG files (*.png);;All files (*.*)";
+
+// ---- Screenshot file ------------------------------------------------------------------------
+constexpr const char* SAVE_TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
+constexpr const char* ROW_SEPARATOR = "|";
+
+// ---- Unhandled errors -----------------------------------------------------------------------
+// Frames of the call stack kept in an error's trace.
+constexpr int MAX_TRACE_FRAMES = 64;
+
+}  // namespace app_const

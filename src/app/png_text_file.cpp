@@ -1,0 +1,238 @@
+#include "app/png_text_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+namespace pngtext {
+namespace {
+
+// libpng reports failures by longjmp to the setjmp of the calling function; the functions that
+// call setjmp below hold no object with a destructor, so the jump skips nothing.
+struct ErrorSlot {
+    char message[256] = {};
+};
+
+void onError(png_structp png, png_const_charp message)
+{
+    auto* slot = static_cast<ErrorSlot*>(png_get_error_ptr(png));
+    std::strncpy(slot->message, message ? message : "unknown libpng error",
+                 sizeof slot->message - 1);
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+struct OutputBuffer {
+    ErrorSlot error;
+    std::vector<unsigned char> bytes;
+};
+
+void onWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<OutputBuffer*>(png_get_io_ptr(png));
+    bool grown = true;
+    try {
+        out->bytes.insert(out->bytes.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown)
+        png_error(png, "out of memory");
+}
+
+void onFlush(png_structp) {}
+
+struct InputCursor {
+    ErrorSlot error;
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t pos = 0;
+};
+
+void onRead(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* in = static_cast<InputCursor*>(png_get_io_ptr(png));
+    if (length > in->size - in->pos)
+        png_error(png, "unexpected end of file");
+    std::memcpy(data, in->data + in->pos, length);
+    in->pos += length;
+}
+
+bool writeImage(png_structp png, png_infop info, int width, int height, png_bytepp rows,
+                png_textp texts, int textCount)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (textCount > 0)
+        png_set_text(png, info, texts, textCount);
+    png_write_info(png, info);  // the text chunks go out here, before IDAT, in array order
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
+bool readInfo(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);  // stops at the first IDAT
+    return true;
+}
+
+bool isLatin1(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QByteArray encode_png(const QImage& image, const std::vector<TextEntry>& entries)
+{
+    if (image.isNull())
+        throw PngFileError("cannot encode an empty image as PNG");
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
+        throw PngFileError("cannot convert the image to 8-bit RGBA");
+
+    // Everything libpng reads is prepared before the jump point.
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> texts;
+    keys.reserve(entries.size());
+    texts.reserve(entries.size());
+    std::vector<png_text> chunks(entries.size());
+    static char empty[] = "";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TextEntry& entry = entries[i];
+        if (entry.key.isEmpty() || entry.key.size() > 79 || !isLatin1(entry.key))
+            throw PngFileError("invalid PNG text key '" + entry.key.toStdString() + "'");
+        const bool latin1 = isLatin1(entry.text);
+        keys.push_back(entry.key.toLatin1());
+        texts.push_back(latin1 ? entry.text.toLatin1() : entry.text.toUtf8());
+        png_text& chunk = chunks[i];
+        chunk.compression = latin1 ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+        chunk.key = keys.back().data();
+        chunk.text = texts.back().data();
+        chunk.text_length = latin1 ? static_cast<std::size_t>(texts.back().size()) : 0;
+        chunk.itxt_length = latin1 ? 0 : static_cast<std::size_t>(texts.back().size());
+        chunk.lang = empty;
+        chunk.lang_key = empty;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y)
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgba.constScanLine(y));
+
+    OutputBuffer out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out.error, onError, onWarning);
+    if (!png)
+        throw PngFileError("cannot start the PNG encoder");
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw PngFileError("cannot start the PNG encoder");
+    }
+    png_set_write_fn(png, &out, onWrite, onFlush);
+    const bool written = writeImage(png, info, rgba.width(), rgba.height(), rows.data(),
+                                    chunks.data(), static_cast<int>(chunks.size()));
+    png_destroy_write_struct(&png, &info);
+    if (!written)
+        throw PngFileError(std::string("PNG encoding failed: ") + out.error.message);
+    return QByteArray(reinterpret_cast<const char*>(out.bytes.data()),
+                      static_cast<int>(out.bytes.size()));
+}
+
+void write_png_file(const QString& path, const QImage& image,
+                    const std::vector<TextEntry>& entries)
+{
+    const QByteArray bytes = encode_png(image, entries);
+    QSaveFile file(path);
+    const auto fail = [&path, &file](const char* what) {
+        throw PngFileError(std::string(what) + " '" + path.toStdString() +
+                           "': " + file.errorString().toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail("cannot create");
+    if (file.write(bytes) != bytes.size())
+        fail("cannot write");
+    if (!file.commit())
+        fail("cannot write");
+}
+
+std::vector<TextEntry> read_png_text(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PngFileError("cannot open '" + path.toStdString() +
+                           "': " + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw PngFileError("cannot read '" + path.toStdString() +
+                           "': " + file.errorString().toStdString());
+    try {
+        return decode_png_text(bytes);
+    } catch (const PngFileError& e) {
+        throw PngFileError("'" + path.toStdString() + "': " + e.what());
+    }
+}
+
+std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
+{
+    constexpr std::size_t kSignatureSize = 8;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0)
+        throw PngFileError("not a PNG image");
+
+    InputCursor in;
+    in.data = data;
+    in.size = size;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in.error, onError, onWarning);
+    if (!png)
+        throw PngFileError("cannot start the PNG decoder");
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        throw PngFileError("cannot start the PNG decoder");
+    }
+    png_set_read_fn(png, &in, onRead);
+    if (!readInfo(png, info)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw PngFileError(std::string("damaged PNG image: ") + in.error.message);
+    }
+
+    std::vector<TextEntry> entries;
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    try {
+        for (int i = 0; i < count; ++i) {
+            const png_text& t = texts[i];
+            const bool utf8 = t.compression == PNG_ITXT_COMPRESSION_NONE ||
+                              t.compression == PNG_ITXT_COMPRESSION_zTXt;
+            const std::size_t length = utf8 ? t.itxt_length : t.text_length;
+            const QString key = QString::fromLatin1(t.key);
+            const char* text = t.text ? t.text : "";
+            const int n = static_cast<int>(t.text ? length : 0);
+            entries.push_back({key, utf8 ? QString::fromUtf8(text, n)
+                                         : QString::fromLatin1(text, n)});
+        }
+    } catch (...) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return entries;
+}
+
+}  // namespace pngtext

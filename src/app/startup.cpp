@@ -1,0 +1,18 @@
+#include "app/startup.h"
+
+#include "app/app_frame.h"
+#include "app/dpi_font.h"
+#include "dialogs/connection_startup.h"
+#include "shims/loop_bridge.h"
+
+#include <QApplication>
+
+int run_startup(QApplication& app)
+{
+    adjust_font_for_dpi(app);
+    if (!init_tsdb_connection_via_dialog())
+        return 0;
+    AppFrame main_window;
+    main_window.show();
+    return exec_app(app);
+}

@@ -1,0 +1,179 @@
+#include "acquisition/disp_data_timer.h"
+#include "app/app_frame.h"
+#include "app/viewer_tab_widget.h"
+#include "app_test_support.h"
+#include "export/csv_out_widget.h"
+#include "log_config/log_config.h"
+#include "plot/graph_widget.h"
+#include "shims/ui_seam.h"
+#include "timenav/span_control.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QSemaphore>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+qint64 localTime(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+vontrel::TagInfo tag(int id, const char* name)
+{
+    vontrel::TagInfo t;
+    t.tag_id = id;
+    t.tag_name = name;
+    return t;
+}
+
+class MainWindow : public apptest::OfflineTest {
+protected:
+    void SetUp() override
+    {
+        OfflineTest::SetUp();
+        TSDBConn::tsdb_cfg.dbname = "tsdb_line2";
+        TSDBConn::tag_list = {tag(3, "PT3"), tag(7, "FT7"), tag(9, "TT9")};
+        window = std::make_unique<AppFrame>();
+    }
+    void TearDown() override
+    {
+        window->viewerTab_widget->disp_data_timer->cleanup();
+        window.reset();
+        OfflineTest::TearDown();
+    }
+
+    DispDataTimer& timer() { return *window->viewerTab_widget->disp_data_timer; }
+
+    std::unique_ptr<AppFrame> window;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, TitleTabsSizeAndConnectionState)
+{
+    EXPECT_EQ(window->windowTitle(), "Kavrel " + log_config::product_version() +
+                                         " (Connected to TSDB with /nonexistent/kv-app-test:5432/tsdb_line2)");
+    EXPECT_EQ(window->size(), QSize(1320, 850));
+    EXPECT_EQ(window->parent(), nullptr);
+    ASSERT_EQ(window->tab_widget->count(), 2);
+    EXPECT_EQ(window->tab_widget->tabText(0), "Viewer");
+    EXPECT_EQ(window->tab_widget->widget(0), window->viewerTab_widget);
+    EXPECT_EQ(window->tab_widget->tabText(1), "Exportor");
+    EXPECT_EQ(window->tab_widget->widget(1), window->exportor_widget);
+    EXPECT_EQ(window->status_left_label->text(), "  Fail to connect to TSDB!  ");
+    EXPECT_EQ(window->status_right_label->text(), "");
+}
+
+TEST_F(MainWindow, LeftStatusFollowsTheNewestLiveData)
+{
+    table_data_global.timeInfo.currenttime = localTime(2024, 3, 5, 14, 7, 9);
+    emit timer().current_data_ready_signal();
+    EXPECT_EQ(window->status_left_label->text(), "  Current Time: 2024-03-05 14:07:09  ");
+
+    table_data_global.timeInfo.currenttime = 0;  // unset: the label keeps its text
+    emit timer().current_data_ready_signal();
+    EXPECT_EQ(window->status_left_label->text(), "  Current Time: 2024-03-05 14:07:09  ");
+}
+
+TEST_F(MainWindow, RightStatusAfterAPublicationAndAfterPausing)
+{
+    table_data_global.timeInfo.fresh_rate = 5;
+    graph_data_global.fresh_time = double(localTime(2024, 3, 5, 14, 7, 9));
+    emit timer().graph_data_ready_signal();
+    EXPECT_EQ(window->status_right_label->text(),
+              "  Running Mode, Figure data freshed at 2024-03-05 14:07:09, Fresh rate: 5 sec  ");
+
+    emit window->viewerTab_widget->spanControl->time_ctrl_change_signal();
+    ASSERT_TRUE(timer().timer->isActive());
+    // The play button pauses: the timer stops, then the status shows the history mode.
+    window->viewerTab_widget->spanControl->on_play_button_clicked();
+    EXPECT_FALSE(timer().timer->isActive());
+    EXPECT_EQ(window->status_right_label->text(),
+              "  History Mode, Figure data freshed at 2024-03-05 14:07:09, Fresh rate: N/A  ");
+}
+
+TEST_F(MainWindow, PlotHandsItsShownTagsAndRangeToTheExportTab)
+{
+    auto& rows = table_data_global.tableData;
+    rows[0].DBID = 9;
+    rows[1].DBID = 3;
+    rows[2].DBID = 7;
+    rows[2].Show = false;
+    graph_data_global.time_array = {localTime(2024, 3, 5, 10, 0, 0), localTime(2024, 3, 5, 11, 0, 0)};
+
+    emit window->viewerTab_widget->graph_widget->add_to_exportor_signal();
+    EXPECT_EQ(window->tab_widget->currentIndex(), 1);
+    QStringList exported;
+    for (int i = 0; i < window->exportor_widget->listWidget2->count(); ++i)
+        exported << window->exportor_widget->listWidget2->item(i)->text();
+    EXPECT_EQ(exported, (QStringList{"9: TT9 ()", "3: PT3 ()"}));
+    EXPECT_EQ(window->exportor_widget->start_time_edit->dateTime().toSecsSinceEpoch(),
+              graph_data_global.time_array.front());
+    EXPECT_EQ(window->exportor_widget->end_time_edit->dateTime().toSecsSinceEpoch(),
+              graph_data_global.time_array.back());
+}
+
+TEST_F(MainWindow, CloseIsRefusedWhileAnExportRunsThenShutsTheTimerDown)
+{
+    QTemporaryDir dir;
+    QSemaphore entered;
+    QSemaphore release;
+    ExportServices held = ExportServices::standard();
+    held.open_connection = [&](const vontrel::ConnSettings&) -> vontrel::ConnectionPtr {
+        entered.release();
+        release.acquire();
+        throw std::runtime_error("export ended by the test");
+    };
+    ExportInfo info;
+    info.dbid_list = {3};
+    info.tag_list = QStringList{QStringLiteral("PT3")};
+    info.start_time_stamp = 1'700'000'000;
+    info.end_time_stamp = 1'700'000'010;
+    info.file_name = dir.filePath("export.csv");
+    window->exportor_widget->worker_thread = std::make_unique<WorkerThread>(info, held);
+    window->exportor_widget->worker_thread->start();
+    entered.acquire();
+
+    window->show();
+    emit window->viewerTab_widget->spanControl->time_ctrl_change_signal();
+    ASSERT_TRUE(timer().timer->isActive());
+    {
+        ui_seam::Script script;
+        EXPECT_FALSE(window->close());
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(script.boxes().size(), 2u);
+        EXPECT_EQ(script.boxes()[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(script.boxes()[0].title, "Data Exporting");
+        EXPECT_EQ(script.boxes()[0].text, "Brennix is exporting data, please wait or cancel before close.");
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(timer().timer->isActive());
+
+    release.release();
+    window->exportor_widget->worker_thread->wait();
+    ui_seam::Script script;
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(timer().timer->isActive());
+    EXPECT_TRUE(script.boxes().empty());
+}
+
+TEST_F(MainWindow, ClosesWhenNoExportWasEverStarted)
+{
+    window->show();
+    ui_seam::Script script;
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(script.boxes().empty());
+}

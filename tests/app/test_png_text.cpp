@@ -1,0 +1,150 @@
+#include "app/png_text_file.h"
+#include "app_test_support.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using pngtext::TextEntry;
+using apptest::chunkTypes;
+using apptest::pngChunks;
+
+namespace {
+
+QImage sampleImage()
+{
+    QImage image(5, 3, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30, 255));
+    image.setPixelColor(1, 1, QColor(200, 100, 50, 128));  // half transparent
+    image.setPixelColor(4, 2, QColor(0, 255, 0, 0));
+    return image;
+}
+
+const std::vector<TextEntry> kEntries = {
+    {"save_time", "2024-03-05 14:07:09"},
+    {"end_time", "-1"},
+    {"Description", QString::fromUtf8("流量|°C|")},
+    {"TagName", QString::fromUtf8("FT101|Temp °C||")},
+};
+
+}  // namespace
+
+TEST(PngText, TextChunksStandInGivenOrderBeforeTheImageData)
+{
+    const auto chunks = pngChunks(pngtext::encode_png(sampleImage(), kEntries));
+    const auto types = chunkTypes(chunks);
+    ASSERT_GE(types.size(), 7u);
+    EXPECT_EQ(types[0], "IHDR");
+    EXPECT_EQ(std::vector<QByteArray>(types.begin() + 1, types.begin() + 5),
+              (std::vector<QByteArray>{"tEXt", "tEXt", "iTXt", "tEXt"}));
+    EXPECT_EQ(types[5], "IDAT");
+    EXPECT_EQ(types.back(), "IEND");
+
+    // Width 5, height 3, bit depth 8, colour type 6 (RGBA), no interlace.
+    const QByteArray ihdr = chunks[0].data;
+    EXPECT_EQ(ihdr.mid(0, 8), QByteArray("\0\0\0\x05\0\0\0\x03", 8));
+    EXPECT_EQ(ihdr.mid(8), QByteArray("\x08\x06\0\0\0", 5));
+
+    EXPECT_EQ(chunks[1].data, QByteArray("save_time") + '\0' + "2024-03-05 14:07:09");
+    EXPECT_EQ(chunks[2].data, QByteArray("end_time") + '\0' + "-1");
+    // Latin-1 text is stored in Latin-1, uncompressed.
+    EXPECT_EQ(chunks[4].data, QByteArray("TagName") + '\0' + "FT101|Temp " + '\xB0' + "C||");
+}
+
+TEST(PngText, TextOutsideLatin1IsAnUncompressedUtf8ITxtChunk)
+{
+    const auto chunks = pngChunks(pngtext::encode_png(sampleImage(), kEntries));
+    ASSERT_GE(chunks.size(), 4u);
+    // Keyword, NUL, compression flag 0, method 0, empty language tag and translated keyword.
+    const QByteArray expected =
+        QByteArray("Description\0\0\0\0\0", 16) + QString::fromUtf8("流量|°C|").toUtf8();
+    EXPECT_EQ(chunks[3].data, expected);
+}
+
+TEST(PngText, FileRoundTripKeepsTextsOrderAndPixels)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shot.png");
+    pngtext::write_png_file(path, sampleImage(), kEntries);
+
+    const auto read = pngtext::read_png_text(path);
+    ASSERT_EQ(read.size(), kEntries.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].key, kEntries[i].key);
+        EXPECT_EQ(read[i].text, kEntries[i].text);
+    }
+
+    // Straight alpha: the half-transparent pixel keeps its colour.
+    const QImage back = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(back.size(), QSize(5, 3));
+    EXPECT_EQ(back.pixelColor(1, 1), QColor(200, 100, 50, 128));
+    EXPECT_EQ(back.pixelColor(0, 0), QColor(10, 20, 30, 255));
+    EXPECT_EQ(back.pixelColor(4, 2).alpha(), 0);
+}
+
+TEST(PngText, WritingReplacesAnExistingFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shot.png");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old content that is not a PNG");
+    }
+    pngtext::write_png_file(path, sampleImage(), {{"k", "v"}});
+    EXPECT_EQ(pngtext::read_png_text(path).at(0).text, "v");
+}
+
+TEST(PngText, ReadsCompressedChunksOfOtherWriters)
+{
+    // Qt's writer compresses long values (zTXt, or compressed iTXt outside Latin-1).
+    QImage image = sampleImage();
+    const QString longLatin1(300, QLatin1Char('x'));
+    const QString longUnicode = QString(200, QChar(0x6D41));
+    image.setText("long", longLatin1);
+    image.setText("wide", longUnicode);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    const auto types = chunkTypes(pngChunks(buffer.data()));
+    EXPECT_NE(std::find(types.begin(), types.end(), QByteArray("zTXt")), types.end());
+
+    std::map<QString, QString> byKey;
+    for (const TextEntry& e : pngtext::decode_png_text(buffer.data()))
+        byKey[e.key] = e.text;
+    EXPECT_EQ(byKey["long"], longLatin1);
+    EXPECT_EQ(byKey["wide"], longUnicode);
+}
+
+TEST(PngText, FailuresAreReportedAsPngFileErrors)
+{
+    QTemporaryDir dir;
+    const QString textFile = dir.filePath("notes.png");
+    {
+        QFile f(textFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some text, long enough to hold a signature");
+    }
+    const QByteArray png = pngtext::encode_png(sampleImage(), kEntries);
+    const QString cut = dir.filePath("cut.png");
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png.left(40));  // inside the first text chunk
+    }
+
+    EXPECT_THROW(pngtext::read_png_text(dir.filePath("missing.png")), pngtext::PngFileError);
+    EXPECT_THROW(pngtext::read_png_text(textFile), pngtext::PngFileError);
+    EXPECT_THROW(pngtext::read_png_text(cut), pngtext::PngFileError);
+    EXPECT_THROW(pngtext::write_png_file(dir.filePath("no/such/folder/x.png"), sampleImage(), kEntries),
+                 pngtext::PngFileError);
+    EXPECT_THROW(pngtext::encode_png(QImage(), kEntries), pngtext::PngFileError);
+    EXPECT_THROW(pngtext::encode_png(sampleImage(), {{QString::fromUtf8("键"), "v"}}),
+                 pngtext::PngFileError);
+}

@@ -1,0 +1,156 @@
+#include "app/unhandled_error_hook.h"
+#include "app_test_support.h"
+#include "log_capture.h"
+#include "shims/ui_seam.h"
+
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class ThrowingReceiver : public QObject {
+public:
+    static constexpr QEvent::Type kBoom = QEvent::Type(QEvent::User + 17);
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kBoom)
+            throw std::invalid_argument("bad event");
+        return QObject::event(e);
+    }
+};
+
+// Runs a local event loop until the events posted so far and one more have been handled.
+bool runLoopOnce(QObject* context)
+{
+    QEventLoop loop;
+    bool after = false;
+    QTimer::singleShot(0, context, [&] {
+        after = true;
+        loop.quit();
+    });
+    loop.exec();
+    return after;
+}
+
+}  // namespace
+
+TEST(UnhandledErrorHook, TraceTextEndsWithTypeAndMessage)
+{
+    EXPECT_EQ(format_trace_text("ValueError", "bad", {"  File \"a\", in f", "  File \"b\", in g"}),
+              "Traceback (most recent call last):\n  File \"a\", in f\n  File \"b\", in g\nValueError: bad\n");
+    EXPECT_EQ(format_trace_text("int", "", {}), "Traceback (most recent call last):\nint\n");
+}
+
+TEST(UnhandledErrorHook, ErrorInASlotIsReportedOnceAndTheLoopGoesOn)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    QObject context;
+    QTimer::singleShot(0, &context, [] { throw std::runtime_error("boom in slot"); });
+    EXPECT_TRUE(runLoopOnce(&context));
+
+    EXPECT_EQ(log.count("Unhandled exception"), 1);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    const ui_seam::BoxCall& box = script.boxes()[0];
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.title, "Unexpected Error");
+    EXPECT_TRUE(box.text.startsWith("Traceback (most recent call last):\n"));
+    EXPECT_TRUE(box.text.endsWith("\nstd::runtime_error: boom in slot\n")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("While delivering MetaCall to QObject"));
+    // The record carries the same trace.
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].first, spdlog::level::err);
+    EXPECT_EQ(records[0].second, "Unhandled exception\n" + box.text.toStdString());
+}
+
+TEST(UnhandledErrorHook, EachErrorOfAnEventHandlerIsReportedOnce)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    ThrowingReceiver receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(ThrowingReceiver::kBoom));
+    QCoreApplication::postEvent(&receiver, new QEvent(ThrowingReceiver::kBoom));
+    EXPECT_TRUE(runLoopOnce(&receiver));
+
+    EXPECT_EQ(log.count("Unhandled exception"), 2);
+    ASSERT_EQ(script.boxes().size(), 2u);
+    EXPECT_TRUE(script.boxes()[1].text.endsWith("std::invalid_argument: bad event\n"));
+}
+
+TEST(UnhandledErrorHook, ErrorOfASignalsSlotEndsThatDeliveryOnly)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    QTimer source;
+    source.setSingleShot(true);
+    int reached = 0;
+    QObject::connect(&source, &QTimer::timeout, [&] {
+        ++reached;
+        throw std::logic_error("slot failed");
+    });
+    source.start(0);
+    EXPECT_TRUE(runLoopOnce(&source));
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(log.count("Unhandled exception"), 1);
+    EXPECT_EQ(script.boxes().size(), 1u);
+}
+
+TEST(UnhandledErrorHook, FailureToShowTheBoxIsSwallowed)
+{
+    LogCapture log;
+    const UnexpectedErrorBox previous =
+        set_unexpected_error_box([](const QString&) { throw std::runtime_error("no screen"); });
+    EXPECT_NO_THROW(qt_exception_hook("std::runtime_error", "boom", {}));
+    set_unexpected_error_box(previous);
+    EXPECT_EQ(log.count("Unhandled exception"), 1);
+    EXPECT_EQ(log.records().size(), 1u);
+}
+
+TEST(UnhandledErrorHook, OwnHandlersReportWithoutCrossingIntoQt)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    bool after = false;
+    report_errors_of([] { throw std::out_of_range("row 99"); });
+    after = true;
+    EXPECT_TRUE(after);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_TRUE(script.boxes()[0].text.endsWith("std::out_of_range: row 99\n"));
+}
+
+namespace {
+
+[[noreturn]] void throwLeftMain() { throw std::runtime_error("left main"); }
+
+// In the death test's child: the log and the box go to stderr, where the parent reads them.
+void reportToStderr()
+{
+    spdlog::set_default_logger(spdlog::stderr_logger_mt("death"));
+    set_unexpected_error_box([](const QString& text) {
+        std::fprintf(stderr, "BOX[%s]\n", text.toUtf8().constData());
+    });
+}
+
+}  // namespace
+
+TEST(UnhandledErrorHookDeathTest, ErrorLeavingMainIsReportedThenTheProcessEnds)
+{
+    EXPECT_EXIT(
+        {
+            reportToStderr();
+            install_unhandled_error_hook();
+            [] () noexcept { throwLeftMain(); }();
+        },
+        ::testing::ExitedWithCode(1),
+        "Unhandled exception.*BOX\\[Traceback \\(most recent call last\\):.*std::runtime_error: left main");
+}

@@ -1,0 +1,378 @@
+#include "acquisition/disp_data_timer.h"
+#include "app/png_text_file.h"
+#include "app/screenshot_settings.h"
+#include "app/viewer_tab_widget.h"
+#include "app_test_support.h"
+#include "plot/graph_widget.h"
+#include "plot/trend_curve.h"
+#include "shims/ui_seam.h"
+#include "table/data_grid_panel.h"
+#include "table/value_format.h"
+#include "timenav/span_control.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QSplitter>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The tab with its drag-and-drop handlers reachable.
+class TestTab : public ViewerTabWidget {
+public:
+    using ViewerTabWidget::dragEnterEvent;
+    using ViewerTabWidget::dropEvent;
+};
+
+constexpr int kTag = 42;
+
+TableDatum& row(int i) { return table_data_global.tableData.at(std::size_t(i)); }
+
+// Ten seconds of data for tag 42 in column 0, as the timer publishes it.
+void publishTenSeconds()
+{
+    graph_data_global.time_array.clear();
+    for (qint64 t = 1'700'000'000; t < 1'700'000'010; ++t)
+        graph_data_global.time_array.push_back(t);
+    graph_data_global.data_array = FloatMatrix(10, 1);
+    for (std::size_t r = 0; r < 10; ++r)
+        graph_data_global.data_array.at(r, 0) = float(10 * r);
+    graph_data_global.address = {{kTag, 0}};
+}
+
+// The entries of the current view with one left out.
+std::vector<pngtext::TextEntry> screenshotEntriesWithout(const QString& key)
+{
+    std::vector<pngtext::TextEntry> entries;
+    for (const auto& e : screenshot::settings_map(table_data_global, 0))
+        if (e.key != key)
+            entries.push_back(e);
+    return entries;
+}
+
+int curvePoints(const ViewerTabWidget& tab, int r) { return tab.graph_widget->pdi_list[r]->data()->size(); }
+
+QString cell(const ViewerTabWidget& tab, int r, const char* field)
+{
+    const QTableWidgetItem* item = tab.table_widget->item(r, tab.table_widget->column_mapping[field]);
+    return item ? item->text() : QString();
+}
+
+class ViewerTab : public apptest::OfflineTest {
+protected:
+    void SetUp() override
+    {
+        OfflineTest::SetUp();
+        row(0).DBID = kTag;
+        row(0).TagName = "FT101";
+        tab = std::make_unique<TestTab>();
+        tab->resize(900, 700);
+    }
+    void TearDown() override
+    {
+        tab->disp_data_timer->cleanup();
+        tab.reset();
+        OfflineTest::TearDown();
+    }
+
+    // A screenshot file of the current view, then the rows put back to a fresh table.
+    QString saveAndForget(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        tab->take_screenshot(path);
+        for (TableDatum& r : table_data_global.tableData)
+            r = TableDatum();
+        return path;
+    }
+
+    std::unique_ptr<TestTab> tab;
+    QTemporaryDir dir;
+};
+
+// Each of the fourteen connections, by what its receiver does.
+struct WiringCase {
+    const char* name;
+    std::function<void(ViewerTab&, TestTab&)> arrange;
+    std::function<void(TestTab&)> emitSignal;
+    std::function<void(TestTab&)> check;
+};
+void PrintTo(const WiringCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class ViewerTabWiring : public ViewerTab, public ::testing::WithParamInterface<WiringCase> {};
+
+TEST_P(ViewerTabWiring, SignalReachesItsSlot)
+{
+    const WiringCase& c = GetParam();
+    ui_seam::Script script;
+    c.arrange(*this, *tab);
+    c.emitSignal(*tab);
+    c.check(*tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connections, ViewerTabWiring,
+    ::testing::Values(
+        WiringCase{"LimitsRedrawTheCurve", [](auto&, auto&) { publishTenSeconds(); },
+                   [](TestTab& t) { emit t.table_widget->yHiLOChangedSignal(0); },
+                   [](TestTab& t) { EXPECT_EQ(curvePoints(t, 0), 10); }},
+        WiringCase{"LineStyleRestylesTheCurve", [](auto&, auto&) { row(3).Color = "#123456"; },
+                   [](TestTab& t) { emit t.table_widget->lineStyleChangedSignal(3); },
+                   [](TestTab& t) {
+                       EXPECT_EQ(t.graph_widget->pdi_list[3]->pen().color(), QColor("#123456"));
+                       EXPECT_NE(t.graph_widget->pdi_list[4]->pen().color(), QColor("#123456"));
+                   }},
+        WiringCase{"SelectedRow", [](auto&, auto&) {},
+                   [](TestTab& t) { emit t.table_widget->rowSelectedSignal(5); },
+                   [](TestTab& t) { EXPECT_EQ(t.graph_widget->selected_row, 5); }},
+        WiringCase{"GraphDataRedrawsThePlot", [](auto&, auto&) { publishTenSeconds(); },
+                   [](TestTab& t) { emit t.disp_data_timer->graph_data_ready_signal(); },
+                   [](TestTab& t) {
+                       EXPECT_EQ(curvePoints(t, 0), 10);
+                       EXPECT_EQ(curvePoints(t, 1), 0);
+                   }},
+        WiringCase{"PeriodChangeRestartsRuntimeMode",
+                   [](auto&, auto&) {
+                       table_data_global.timeInfo.duration_sec = 3600;
+                       table_data_global.timeInfo.fresh_rate = 5;
+                   },
+                   [](TestTab& t) { emit t.spanControl->time_ctrl_change_signal(); },
+                   [](TestTab& t) {
+                       EXPECT_EQ(t.disp_data_timer->duration_sec, 3600);
+                       EXPECT_EQ(t.disp_data_timer->fresh_rate, 5);
+                       EXPECT_TRUE(t.disp_data_timer->timer->isActive());
+                   }},
+        WiringCase{"PauseStopsTheTimer",
+                   [](auto&, TestTab& t) {
+                       emit t.spanControl->time_ctrl_change_signal();
+                       ASSERT_TRUE(t.disp_data_timer->timer->isActive());
+                   },
+                   [](TestTab& t) { emit t.spanControl->set_history_mode_signal(); },
+                   [](TestTab& t) { EXPECT_FALSE(t.disp_data_timer->timer->isActive()); }},
+        WiringCase{"HistoryWindowIsRead",
+                   [](auto&, auto&) {
+                       table_data_global.timeInfo.running_mode = HISTORY_MODE;
+                       table_data_global.timeInfo.endtime = 1'650'000'000;
+                   },
+                   [](TestTab& t) { emit t.spanControl->read_history_data_signal(); },
+                   [](TestTab& t) { EXPECT_EQ(t.disp_data_timer->end_timestamp, 1'650'000'000); }},
+        WiringCase{"CursorValuesReachTheTable", [](auto&, auto&) {},
+                   [](TestTab& t) {
+                       QVector<double> values(MAXLINE, std::nan(""));
+                       values[0] = 12.5;
+                       emit t.graph_widget->cursorValueChangedSignal(values);
+                   },
+                   [](TestTab& t) { EXPECT_EQ(cell(t, 0, "Cursor"), table_text::rowValueText(12.5, 100.0, 0.0)); }},
+        WiringCase{"CurrentValuesReachTheTable", [](auto&, auto&) { row(0).Current = 7.25; },
+                   [](TestTab& t) { emit t.disp_data_timer->current_data_ready_signal(); },
+                   [](TestTab& t) { EXPECT_EQ(cell(t, 0, "Current"), table_text::rowValueText(7.25, 100.0, 0.0)); }},
+        WiringCase{"ZoomReachesTheTimeBar", [](auto&, auto&) {},
+                   [](TestTab& t) { emit t.graph_widget->zoom_in_signal(1, 1'650'000'123); },
+                   [](TestTab&) {
+                       EXPECT_EQ(table_data_global.timeInfo.running_mode, HISTORY_MODE);
+                       EXPECT_EQ(table_data_global.timeInfo.endtime, 1'650'000'123);
+                   }},
+        WiringCase{"TagChangeMakesTheTimerReReadTags", [](auto&, auto&) { row(2).DBID = 7; },
+                   [](TestTab& t) { emit t.table_widget->tagChangedSignal(); },
+                   [](TestTab& t) {
+                       EXPECT_EQ(t.disp_data_timer->address, (std::vector<qint64>{7, kTag}));
+                   }},
+        WiringCase{"SaveAsksForAFileName",
+                   [](auto&, auto&) { ui_seam::Script::current()->answerFileName(QString()); },
+                   [](TestTab& t) { emit t.graph_widget->save_screenshot_signal(); },
+                   [](TestTab&) { EXPECT_EQ(ui_seam::Script::current()->pendingAnswers(), 0); }},
+        WiringCase{"ClearEmptiesThePlot",
+                   [](auto&, TestTab& t) {
+                       publishTenSeconds();
+                       emit t.disp_data_timer->graph_data_ready_signal();
+                       ASSERT_EQ(curvePoints(t, 0), 10);
+                   },
+                   [](TestTab& t) { emit t.table_widget->clearPlotSignal(); },
+                   [](TestTab& t) { EXPECT_EQ(curvePoints(t, 0), 0); }},
+        WiringCase{"LoadAsksForAFile",
+                   [](auto&, auto&) { ui_seam::Script::current()->answerFileName(QString()); },
+                   [](TestTab& t) { emit t.graph_widget->load_setting_signal(); },
+                   [](TestTab&) { EXPECT_EQ(ui_seam::Script::current()->pendingAnswers(), 0); }}),
+    [](const ::testing::TestParamInfo<WiringCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewerTab, LayoutHoldsPlotAndTableInASplitterAndTheTimeBarBelow)
+{
+    EXPECT_EQ(tab->graph_widget->parentWidget(), tab->table_widget->parentWidget());
+    EXPECT_TRUE(qobject_cast<QSplitter*>(tab->graph_widget->parentWidget()));
+    EXPECT_TRUE(qobject_cast<QGroupBox*>(tab->spanControl->parentWidget()));
+    EXPECT_TRUE(tab->acceptDrops());
+    EXPECT_EQ(tab->disp_data_timer->parent(), nullptr);
+}
+
+TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
+{
+    row(0).Description = QString::fromUtf8("进口流量");
+    row(0).UpperLimit = 250.0;
+    row(0).LineStyle = Qt::DashDotLine;
+    const QString path = dir.filePath("view");  // no extension added
+    {
+        ui_seam::Script script;
+        script.answerFileName(path);
+        tab->open_save_dialog();
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    const QImage image(path, "PNG");
+    EXPECT_EQ(image.size(), tab->grab().size());
+
+    for (TableDatum& r : table_data_global.tableData)
+        r = TableDatum();
+    ui_seam::Script script;
+    script.answerFileName(path);
+    tab->load_file();
+    EXPECT_TRUE(script.boxes().empty());
+    EXPECT_EQ(row(0).DBID, kTag);
+    EXPECT_EQ(row(0).Description, QString::fromUtf8("进口流量"));
+    EXPECT_EQ(row(0).UpperLimit, 250.0);
+    EXPECT_EQ(row(0).LineStyle, Qt::DashDotLine);
+    // The table shows the restored rows and the timer re-read the tags.
+    EXPECT_EQ(cell(*tab, 0, "TagName"), "FT101");
+    EXPECT_EQ(tab->disp_data_timer->address, (std::vector<qint64>{kTag}));
+}
+
+TEST_F(ViewerTab, CancelledDialogsWriteAndChangeNothing)
+{
+    ui_seam::Script script;
+    script.answerFileName(QString());
+    script.answerFileName(QString());
+    tab->open_save_dialog();
+    tab->load_file();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(row(0).DBID, kTag);
+    EXPECT_TRUE(script.boxes().empty());
+}
+
+TEST_F(ViewerTab, FailedLoadShowsOneBoxAndLeavesTheTableAlone)
+{
+    // A plain picture without the entries.
+    const QString picture = dir.filePath("photo.png");
+    ASSERT_TRUE(tab->grab().save(picture, "PNG"));
+
+    ui_seam::Script script;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    script.answerDialog([&](QDialog& d) {
+        auto& box = dynamic_cast<QMessageBox&>(d);
+        title = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        return int(QMessageBox::Ok);
+    });
+    tab->load_screenshot(picture);
+    EXPECT_EQ(title, "Fail to load file");
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_EQ(text, "Fail to load file: \n e = MissingEntryError: no entry 'DBID'");
+    EXPECT_EQ(row(0).DBID, kTag);
+    EXPECT_EQ(script.pendingAnswers(), 0);
+}
+
+TEST_F(ViewerTab, LoadFailingAfterTheIdsKeepsThemButDoesNotRefreshTheTable)
+{
+    row(0).DBID = 77;
+    const QString path = dir.filePath("partial.png");
+    auto entries = screenshotEntriesWithout("TagName");
+    pngtext::write_png_file(path, tab->grab().toImage(), entries);
+    row(0).DBID = kTag;
+    tab->table_widget->update_table();
+    const QString shownId = cell(*tab, 0, "DBID");
+
+    ui_seam::Script script;
+    QString text;
+    script.answerDialog([&](QDialog& d) {
+        text = dynamic_cast<QMessageBox&>(d).text();
+        return int(QMessageBox::Ok);
+    });
+    tab->load_screenshot(path);
+    EXPECT_TRUE(text.endsWith("no entry 'TagName'"));
+    EXPECT_EQ(row(0).DBID, 77);
+    EXPECT_EQ(cell(*tab, 0, "DBID"), shownId);
+    EXPECT_TRUE(tab->disp_data_timer->address.empty());
+}
+
+namespace {
+
+QMimeData* urlData(const QList<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+}  // namespace
+
+TEST_F(ViewerTab, DragIsAcceptedOnlyWithUrls)
+{
+    std::unique_ptr<QMimeData> withUrl(urlData({QUrl::fromLocalFile("/tmp/a.txt")}));
+    QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, withUrl.get(), Qt::LeftButton, Qt::NoModifier);
+    tab->dragEnterEvent(&accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+
+    QMimeData textOnly;
+    textOnly.setText("FT101");
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &textOnly, Qt::LeftButton, Qt::NoModifier);
+    tab->dragEnterEvent(&refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+// What a drop of these URLs leaves in row 0's tag id, and whether any box came up.
+struct DropCase {
+    const char* name;
+    std::function<QList<QUrl>(const QString& saved, const QString& dir)> urls;
+    int expectedId;
+};
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewerTabDrop : public ViewerTab, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(ViewerTabDrop, LoadsOnlyAFirstLocalPngFile)
+{
+    const DropCase& c = GetParam();
+    row(0).DBID = 501;
+    const QString saved = saveAndForget("SHOT.PNG");
+    row(0).DBID = kTag;
+
+    std::unique_ptr<QMimeData> data(urlData(c.urls(saved, dir.path())));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    ui_seam::Script script;
+    tab->dropEvent(&drop);
+    EXPECT_EQ(row(0).DBID, c.expectedId);
+    EXPECT_TRUE(script.boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, ViewerTabDrop,
+    ::testing::Values(
+        DropCase{"UpperCaseSuffixKeepsItsPath",
+                 [](const QString& saved, const QString&) { return QList<QUrl>{QUrl::fromLocalFile(saved)}; }, 501},
+        DropCase{"OnlyTheFirstOfSeveral",
+                 [](const QString& saved, const QString& d) {
+                     return QList<QUrl>{QUrl::fromLocalFile(saved), QUrl::fromLocalFile(d + "/missing.png")};
+                 },
+                 501},
+        DropCase{"JpegIsIgnored",
+                 [](const QString&, const QString& d) { return QList<QUrl>{QUrl::fromLocalFile(d + "/photo.jpg")}; },
+                 kTag},
+        DropCase{"RemoteUrlIsIgnored",
+                 [](const QString&, const QString&) { return QList<QUrl>{QUrl("https://example.org/a.png")}; },
+                 kTag},
+        DropCase{"NoUrls", [](const QString&, const QString&) { return QList<QUrl>{}; }, kTag}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
