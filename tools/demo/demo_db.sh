@@ -71,7 +71,7 @@ ensure_sandbox() {
     say "The stopped sandbox in $dir did not start again; making a new one."
   fi
   mkdir -p "$state_dir"
-  "$sandbox" start "$state" "$dbname" 9>&-
+  (cd / && "$sandbox" start "$state" "$dbname") 9>&-
 }
 
 # The demo server serves this machine only: no WAL for replicas (index builds then write none),
