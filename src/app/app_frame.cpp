@@ -39,8 +39,8 @@ AppFrame::AppFrame() : QMainWindow(nullptr)
 {
     initUI();
     // After the viewer tab's own receivers of these signals, so they run first.
-    connect(viewerTab_widget->disp_data_timer.get(), &DispDataTimer::current_data_ready_signal, this,
-            &AppFrame::update_status_bar_left);
+    connect(viewerTab_widget->disp_data_timer.get(), &DispDataTimer::current_data_ready_signal,
+            this, &AppFrame::update_status_bar_left);
     connect(viewerTab_widget->spanControl, &SpanControl::set_history_mode_signal, this,
             &AppFrame::update_status_bar_right);
     connect(viewerTab_widget->disp_data_timer.get(), &DispDataTimer::graph_data_ready_signal, this,
@@ -115,8 +115,9 @@ void AppFrame::closeEvent(QCloseEvent* event)
 {
     report_errors_of([this, event] {
         if (exportor_widget->worker_thread && exportor_widget->worker_thread->isRunning()) {
-            ui_seam::warning(this, QStringLiteral("Data Exporting"),
-                             QStringLiteral("Brennix is exporting data, please wait or cancel before close."));
+            ui_seam::warning(
+                this, QStringLiteral("Data Exporting"),
+                QStringLiteral("Brennix is exporting data, please wait or cancel before close."));
             event->ignore();
             return;
         }

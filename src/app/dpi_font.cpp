@@ -18,6 +18,7 @@ void adjust_font_for_dpi(QApplication& app)
     QFont default_font = app.font();
     if (!screen || default_font.pointSize() <= 0)
         return;
-    default_font.setPointSizeF(scaled_point_size(default_font.pointSize(), screen->logicalDotsPerInch()));
+    default_font.setPointSizeF(
+        scaled_point_size(default_font.pointSize(), screen->logicalDotsPerInch()));
     app.setFont(default_font);
 }

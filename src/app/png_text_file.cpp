@@ -134,7 +134,8 @@ QByteArray encode_png(const QImage& image, const std::vector<TextEntry>& entries
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgba.constScanLine(y));
 
     OutputBuffer out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out.error, onError, onWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &out.error, onError, onWarning);
     if (!png)
         throw PngFileError("cannot start the PNG encoder");
     png_infop info = png_create_info_struct(png);
@@ -152,8 +153,7 @@ QByteArray encode_png(const QImage& image, const std::vector<TextEntry>& entries
                       static_cast<int>(out.bytes.size()));
 }
 
-void write_png_file(const QString& path, const QImage& image,
-                    const std::vector<TextEntry>& entries)
+void write_png_file(const QString& path, const QImage& image, const std::vector<TextEntry>& entries)
 {
     const QByteArray bytes = encode_png(image, entries);
     QSaveFile file(path);
@@ -224,8 +224,8 @@ std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
             const QString key = QString::fromLatin1(t.key);
             const char* text = t.text ? t.text : "";
             const int n = static_cast<int>(t.text ? length : 0);
-            entries.push_back({key, utf8 ? QString::fromUtf8(text, n)
-                                         : QString::fromLatin1(text, n)});
+            entries.push_back(
+                {key, utf8 ? QString::fromUtf8(text, n) : QString::fromLatin1(text, n)});
         }
     } catch (...) {
         png_destroy_read_struct(&png, &info, nullptr);

@@ -23,7 +23,10 @@ QString rowList(const std::vector<TableDatum>& rows,
     return parts.join(QLatin1String(app_const::ROW_SEPARATOR));
 }
 
-std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
+std::string quoted(const QString& text)
+{
+    return "'" + text.toStdString() + "'";
+}
 
 const QString& entryText(const std::map<QString, QString>& entries, const QString& key)
 {
@@ -38,7 +41,8 @@ void forEachEntry(const std::map<QString, QString>& entries, const QString& key,
                   std::vector<TableDatum>& rows,
                   const std::function<void(TableDatum&, const QString&)>& store)
 {
-    const QStringList parts = entryText(entries, key).split(QLatin1String(app_const::ROW_SEPARATOR));
+    const QStringList parts =
+        entryText(entries, key).split(QLatin1String(app_const::ROW_SEPARATOR));
     for (int k = 0; k < parts.size(); ++k) {
         if (static_cast<std::size_t>(k) >= rows.size())
             throw TooManyEntriesError(quoted(key) + " holds more than " +
@@ -98,22 +102,31 @@ std::vector<pngtext::TextEntry> settings_map(const TableData& table, qint64 save
     const std::vector<TableDatum>& rows = table.tableData;
     const auto real = [](double v) { return textfmt::shortestNumberText(v); };
     return {
-        {QStringLiteral("save_time"), textfmt::localDateTimeText(saveTime, app_const::SAVE_TIME_FORMAT)},
+        {QStringLiteral("save_time"),
+         textfmt::localDateTimeText(saveTime, app_const::SAVE_TIME_FORMAT)},
         // A window end that was never set counts as the live marker.
         {QStringLiteral("end_time"), decimal_text(info.endtime.value_or(-1))},
         {QStringLiteral("duration_sec"), decimal_text(info.duration_sec)},
         {QStringLiteral("fresh_rate"), decimal_text(info.fresh_rate)},
-        {QStringLiteral("DBID"), rowList(rows, [](const TableDatum& r) { return decimal_text(r.DBID); })},
+        {QStringLiteral("DBID"),
+         rowList(rows, [](const TableDatum& r) { return decimal_text(r.DBID); })},
         {QStringLiteral("TagName"), rowList(rows, [](const TableDatum& r) { return r.TagName; })},
-        {QStringLiteral("Description"), rowList(rows, [](const TableDatum& r) { return r.Description; })},
-        {QStringLiteral("Cursor"), rowList(rows, [&](const TableDatum& r) { return real(r.Cursor); })},
-        {QStringLiteral("Current"), rowList(rows, [&](const TableDatum& r) { return real(r.Current); })},
-        {QStringLiteral("UpperLimit"), rowList(rows, [&](const TableDatum& r) { return real(r.UpperLimit); })},
-        {QStringLiteral("LowerLimit"), rowList(rows, [&](const TableDatum& r) { return real(r.LowerLimit); })},
+        {QStringLiteral("Description"),
+         rowList(rows, [](const TableDatum& r) { return r.Description; })},
+        {QStringLiteral("Cursor"),
+         rowList(rows, [&](const TableDatum& r) { return real(r.Cursor); })},
+        {QStringLiteral("Current"),
+         rowList(rows, [&](const TableDatum& r) { return real(r.Current); })},
+        {QStringLiteral("UpperLimit"),
+         rowList(rows, [&](const TableDatum& r) { return real(r.UpperLimit); })},
+        {QStringLiteral("LowerLimit"),
+         rowList(rows, [&](const TableDatum& r) { return real(r.LowerLimit); })},
         {QStringLiteral("Color"), rowList(rows, [](const TableDatum& r) { return r.Color; })},
         {QStringLiteral("LineStyle"),
-         rowList(rows, [](const TableDatum& r) { return decimal_text(static_cast<int>(r.LineStyle)); })},
-        {QStringLiteral("LineWidth"), rowList(rows, [](const TableDatum& r) { return decimal_text(r.LineWidth); })},
+         rowList(rows,
+                 [](const TableDatum& r) { return decimal_text(static_cast<int>(r.LineStyle)); })},
+        {QStringLiteral("LineWidth"),
+         rowList(rows, [](const TableDatum& r) { return decimal_text(r.LineWidth); })},
     };
 }
 

@@ -140,7 +140,10 @@ QStringList current_call_stack(int skip)
     return frames;
 }
 
-void install_unhandled_error_hook() { g_previousTerminate = std::set_terminate(onTerminate); }
+void install_unhandled_error_hook()
+{
+    g_previousTerminate = std::set_terminate(onTerminate);
+}
 
 UnexpectedErrorBox set_unexpected_error_box(UnexpectedErrorBox box)
 {

@@ -19,8 +19,8 @@ void ViewerTabWidget::take_screenshot(const QString& filepath)
     save_screenshot_with_metadata(filepath, metadata);
 }
 
-void ViewerTabWidget::save_screenshot_with_metadata(
-    const QString& filepath, const std::vector<pngtext::TextEntry>& metadata)
+void ViewerTabWidget::save_screenshot_with_metadata(const QString& filepath,
+                                                    const std::vector<pngtext::TextEntry>& metadata)
 {
     const QImage image = grab().toImage();
     pngtext::write_png_file(filepath, image, metadata);

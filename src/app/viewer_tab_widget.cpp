@@ -58,19 +58,28 @@ void ViewerTabWidget::initUI()
 void ViewerTabWidget::connectWidgets()
 {
     DispDataTimer* timer = disp_data_timer.get();
-    connect(table_widget, &dataGridPanel::yHiLOChangedSignal, graph_widget, &GraphWidget::update_single_plot);
+    connect(table_widget, &dataGridPanel::yHiLOChangedSignal, graph_widget,
+            &GraphWidget::update_single_plot);
     connect(table_widget, &dataGridPanel::lineStyleChangedSignal, graph_widget,
             &GraphWidget::update_single_line_style);
-    connect(table_widget, &dataGridPanel::rowSelectedSignal, graph_widget, &GraphWidget::on_selected_row_changed);
-    connect(timer, &DispDataTimer::graph_data_ready_signal, graph_widget, &GraphWidget::on_graph_data_ready);
-    connect(spanControl, &SpanControl::time_ctrl_change_signal, timer, &DispDataTimer::set_runtime_mode);
-    connect(spanControl, &SpanControl::set_history_mode_signal, timer, &DispDataTimer::set_history_mode);
-    connect(spanControl, &SpanControl::read_history_data_signal, timer, &DispDataTimer::read_history_data);
-    connect(graph_widget, &GraphWidget::cursorValueChangedSignal, table_widget, &dataGridPanel::update_cursor_value);
-    connect(timer, &DispDataTimer::current_data_ready_signal, table_widget, &dataGridPanel::update_current_value);
+    connect(table_widget, &dataGridPanel::rowSelectedSignal, graph_widget,
+            &GraphWidget::on_selected_row_changed);
+    connect(timer, &DispDataTimer::graph_data_ready_signal, graph_widget,
+            &GraphWidget::on_graph_data_ready);
+    connect(spanControl, &SpanControl::time_ctrl_change_signal, timer,
+            &DispDataTimer::set_runtime_mode);
+    connect(spanControl, &SpanControl::set_history_mode_signal, timer,
+            &DispDataTimer::set_history_mode);
+    connect(spanControl, &SpanControl::read_history_data_signal, timer,
+            &DispDataTimer::read_history_data);
+    connect(graph_widget, &GraphWidget::cursorValueChangedSignal, table_widget,
+            &dataGridPanel::update_cursor_value);
+    connect(timer, &DispDataTimer::current_data_ready_signal, table_widget,
+            &dataGridPanel::update_current_value);
     connect(graph_widget, &GraphWidget::zoom_in_signal, spanControl, &SpanControl::cursor_zoom_in);
     connect(table_widget, &dataGridPanel::tagChangedSignal, timer, &DispDataTimer::edit_addr_tags);
-    connect(graph_widget, &GraphWidget::save_screenshot_signal, this, &ViewerTabWidget::open_save_dialog);
+    connect(graph_widget, &GraphWidget::save_screenshot_signal, this,
+            &ViewerTabWidget::open_save_dialog);
     connect(table_widget, &dataGridPanel::clearPlotSignal, graph_widget, &GraphWidget::clear_plot);
     connect(graph_widget, &GraphWidget::load_setting_signal, this, &ViewerTabWidget::load_file);
 }
@@ -90,8 +99,9 @@ void ViewerTabWidget::open_save_dialog()
 void ViewerTabWidget::load_file()
 {
     report_errors_of([this] {
-        const QString file_path = ui_seam::getOpenFileName(
-            this, QStringLiteral("Open File"), QString(), QLatin1String(app_const::PNG_FILE_FILTER));
+        const QString file_path =
+            ui_seam::getOpenFileName(this, QStringLiteral("Open File"), QString(),
+                                     QLatin1String(app_const::PNG_FILE_FILTER));
         if (!file_path.isEmpty())
             load_screenshot(file_path);
     });

@@ -9,9 +9,9 @@
 
 QString window_title(const QString& productVersion, const vontrel::ConnSettings& settings)
 {
-    return QStringLiteral("Kavrel ") + productVersion + QStringLiteral(" (Connected to TSDB with ") +
-           settings.host + QLatin1Char(':') + decimal_text(settings.port) + QLatin1Char('/') +
-           settings.dbname + QLatin1Char(')');
+    return QStringLiteral("Kavrel ") + productVersion +
+           QStringLiteral(" (Connected to TSDB with ") + settings.host + QLatin1Char(':') +
+           decimal_text(settings.port) + QLatin1Char('/') + settings.dbname + QLatin1Char(')');
 }
 
 QString connection_status_text(bool connected)
@@ -31,11 +31,13 @@ std::optional<QString> current_time_status_text(const std::optional<qint64>& cur
 
 std::optional<QString> refresh_status_text(int runningMode, int freshRate, double freshTime)
 {
-    const qint64 seconds = std::isfinite(freshTime) ? static_cast<qint64>(std::floor(freshTime)) : 0;
+    const qint64 seconds =
+        std::isfinite(freshTime) ? static_cast<qint64>(std::floor(freshTime)) : 0;
     const QString fresh_time = textfmt::localDateTimeText(seconds, app_const::STATUS_TIME_FORMAT);
     if (runningMode == RUNTIME_MODE)
         return QStringLiteral("  Running Mode, Figure data freshed at ") + fresh_time +
-               QStringLiteral(", Fresh rate: ") + decimal_text(freshRate) + QStringLiteral(" sec  ");
+               QStringLiteral(", Fresh rate: ") + decimal_text(freshRate) +
+               QStringLiteral(" sec  ");
     if (runningMode == HISTORY_MODE)
         return QStringLiteral("  History Mode, Figure data freshed at ") + fresh_time +
                QStringLiteral(", Fresh rate: N/A  ");

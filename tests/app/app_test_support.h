@@ -14,7 +14,10 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
     *os << '"' << bytes.toStdString() << '"';
@@ -54,7 +57,8 @@ inline std::vector<PngChunk> pngChunks(const QByteArray& file)
     int pos = signature.size();
     while (pos + 8 <= file.size()) {
         const auto* p = reinterpret_cast<const unsigned char*>(file.constData() + pos);
-        const quint32 length = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+        const quint32 length =
+            (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
         if (pos + 12 + qint64(length) > file.size())
             return {};
         chunks.push_back({file.mid(pos + 4, 4), file.mid(pos + 8, int(length))});

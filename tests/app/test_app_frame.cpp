@@ -63,8 +63,9 @@ protected:
 
 TEST_F(MainWindow, TitleTabsSizeAndConnectionState)
 {
-    EXPECT_EQ(window->windowTitle(), "Kavrel " + log_config::product_version() +
-                                         " (Connected to TSDB with /nonexistent/kv-app-test:5432/tsdb_line2)");
+    EXPECT_EQ(window->windowTitle(),
+              "Kavrel " + log_config::product_version() +
+                  " (Connected to TSDB with /nonexistent/kv-app-test:5432/tsdb_line2)");
     EXPECT_EQ(window->size(), QSize(1320, 850));
     EXPECT_EQ(window->parent(), nullptr);
     ASSERT_EQ(window->tab_widget->count(), 2);
@@ -111,7 +112,8 @@ TEST_F(MainWindow, PlotHandsItsShownTagsAndRangeToTheExportTab)
     rows[1].DBID = 3;
     rows[2].DBID = 7;
     rows[2].Show = false;
-    graph_data_global.time_array = {localTime(2024, 3, 5, 10, 0, 0), localTime(2024, 3, 5, 11, 0, 0)};
+    graph_data_global.time_array = {localTime(2024, 3, 5, 10, 0, 0),
+                                    localTime(2024, 3, 5, 11, 0, 0)};
 
     emit window->viewerTab_widget->graph_widget->add_to_exportor_signal();
     EXPECT_EQ(window->tab_widget->currentIndex(), 1);
@@ -156,7 +158,8 @@ TEST_F(MainWindow, CloseIsRefusedWhileAnExportRunsThenShutsTheTimerDown)
         ASSERT_EQ(script.boxes().size(), 2u);
         EXPECT_EQ(script.boxes()[0].icon, QMessageBox::Warning);
         EXPECT_EQ(script.boxes()[0].title, "Data Exporting");
-        EXPECT_EQ(script.boxes()[0].text, "Brennix is exporting data, please wait or cancel before close.");
+        EXPECT_EQ(script.boxes()[0].text,
+                  "Brennix is exporting data, please wait or cancel before close.");
     }
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(timer().timer->isActive());

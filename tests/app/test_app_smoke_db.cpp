@@ -29,12 +29,14 @@ constexpr int kTag = 11;
 // Ten minutes of one sample per second for tag 11, up to now, and its catalogue entry.
 void fillTenMinutes(const testdb::ScratchDb& db)
 {
-    db.exec("INSERT INTO tag_info (tag_id, tag_name, description) VALUES (11, 'FT011', "
-            "'{\"desc\": \"Feed flow\"}')");
-    db.exec("INSERT INTO tsdata (time_stamp, tag_id, value, value_quality) "
-            "SELECT g, 11, extract(epoch FROM g)::bigint % 100, 192 "
-            "FROM generate_series(date_trunc('second', now()) - interval '10 minutes', "
-            "date_trunc('second', now()) + interval '1 minute', interval '1 second') AS g");
+    db.exec(
+        "INSERT INTO tag_info (tag_id, tag_name, description) VALUES (11, 'FT011', "
+        "'{\"desc\": \"Feed flow\"}')");
+    db.exec(
+        "INSERT INTO tsdata (time_stamp, tag_id, value, value_quality) "
+        "SELECT g, 11, extract(epoch FROM g)::bigint % 100, 192 "
+        "FROM generate_series(date_trunc('second', now()) - interval '10 minutes', "
+        "date_trunc('second', now()) + interval '1 minute', interval '1 second') AS g");
 }
 
 AppFrame* mainWindow()
@@ -67,10 +69,10 @@ TEST(AppSmoke, StartsConnectsAndShowsDataOnceATagIsSet)
     {
         QFile config(dir.filePath("config.ini"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(("[TSDBConnection]\nhost = " + s.host.toStdString() + "\nport = " +
-                      std::to_string(s.port) + "\nuser = " + s.user.toStdString() +
-                      "\npassword = " + s.password.toStdString() + "\ndbname = " +
-                      s.dbname.toStdString() + "\nautocommit = false\n")
+        config.write(("[TSDBConnection]\nhost = " + s.host.toStdString() +
+                      "\nport = " + std::to_string(s.port) + "\nuser = " + s.user.toStdString() +
+                      "\npassword = " + s.password.toStdString() +
+                      "\ndbname = " + s.dbname.toStdString() + "\nautocommit = false\n")
                          .c_str());
     }
     const QString previousDir = QDir::currentPath();
@@ -121,7 +123,8 @@ TEST(AppSmoke, StartsConnectsAndShowsDataOnceATagIsSet)
     EXPECT_TRUE(seen.dataArrived);
     EXPECT_GT(seen.curvePoints, 200);
     EXPECT_TRUE(seen.left.startsWith("  Current Time: ")) << seen.left.toStdString();
-    EXPECT_TRUE(seen.right.startsWith("  Running Mode, Figure data freshed at ")) << seen.right.toStdString();
+    EXPECT_TRUE(seen.right.startsWith("  Running Mode, Figure data freshed at "))
+        << seen.right.toStdString();
     EXPECT_TRUE(seen.title.endsWith("/" + s.dbname + ")"));
     ASSERT_EQ(TSDBConn::tag_list.size(), 1u);
     EXPECT_EQ(TSDBConn::tag_list[0].tag_name, "FT011");

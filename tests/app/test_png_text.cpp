@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-using pngtext::TextEntry;
 using apptest::chunkTypes;
 using apptest::pngChunks;
+using pngtext::TextEntry;
 
 namespace {
 
@@ -142,8 +142,9 @@ TEST(PngText, FailuresAreReportedAsPngFileErrors)
     EXPECT_THROW(pngtext::read_png_text(dir.filePath("missing.png")), pngtext::PngFileError);
     EXPECT_THROW(pngtext::read_png_text(textFile), pngtext::PngFileError);
     EXPECT_THROW(pngtext::read_png_text(cut), pngtext::PngFileError);
-    EXPECT_THROW(pngtext::write_png_file(dir.filePath("no/such/folder/x.png"), sampleImage(), kEntries),
-                 pngtext::PngFileError);
+    EXPECT_THROW(
+        pngtext::write_png_file(dir.filePath("no/such/folder/x.png"), sampleImage(), kEntries),
+        pngtext::PngFileError);
     EXPECT_THROW(pngtext::encode_png(QImage(), kEntries), pngtext::PngFileError);
     EXPECT_THROW(pngtext::encode_png(sampleImage(), {{QString::fromUtf8("键"), "v"}}),
                  pngtext::PngFileError);

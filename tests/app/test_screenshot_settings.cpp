@@ -72,10 +72,10 @@ TEST(ScreenshotSettings, FourteenEntriesInFileOrder)
     std::vector<QString> keys;
     for (const auto& e : entries)
         keys.push_back(e.key);
-    EXPECT_EQ(keys, (std::vector<QString>{"save_time", "end_time", "duration_sec", "fresh_rate",
-                                          "DBID", "TagName", "Description", "Cursor", "Current",
-                                          "UpperLimit", "LowerLimit", "Color", "LineStyle",
-                                          "LineWidth"}));
+    EXPECT_EQ(keys,
+              (std::vector<QString>{"save_time", "end_time", "duration_sec", "fresh_rate", "DBID",
+                                    "TagName", "Description", "Cursor", "Current", "UpperLimit",
+                                    "LowerLimit", "Color", "LineStyle", "LineWidth"}));
     const auto m = asMap(entries);
     EXPECT_EQ(m.at("save_time"), "2024-03-05 14:07:09");
     EXPECT_EQ(m.at("end_time"), "-1");
@@ -140,7 +140,10 @@ struct LoadCase {
     const char* errorKind;  // nullptr: succeeds
     std::function<void(const std::vector<TableDatum>&)> check;
 };
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoadFailures : public ::testing::TestWithParam<LoadCase> {};
 
@@ -157,7 +160,8 @@ TEST_P(LoadFailures, StopAtTheFirstFailureKeepingEarlierWrites)
         error = error_description(e);
     }
     if (c.errorKind)
-        EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.errorKind) + ": ")) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.errorKind) + ": "))
+            << error.toStdString();
     else
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     c.check(target.tableData);
@@ -170,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"NoDbidChangesNoRow", [](auto& m) { m.erase("DBID"); }, "MissingEntryError",
                  [](const auto& rows) {
-                     for (const auto& r : rows) EXPECT_EQ(r.DBID, -1);
+                     for (const auto& r : rows)
+                         EXPECT_EQ(r.DBID, -1);
                  }},
         LoadCase{"NoTagNameAfterDbid", [](auto& m) { m.erase("TagName"); }, "MissingEntryError",
                  [](const auto& rows) {
@@ -180,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"SeventeenWidths", [](auto& m) { m["LineWidth"] = repeatList("3", "3") + "|3"; },
                  "TooManyEntriesError",
                  [](const auto& rows) {
-                     for (const auto& r : rows) EXPECT_EQ(r.LineWidth, 3);
+                     for (const auto& r : rows)
+                         EXPECT_EQ(r.LineWidth, 3);
                  }},
         LoadCase{"ThreeIdsChangeThreeRows", [](auto& m) { m["DBID"] = "7|8|9"; }, nullptr,
                  [](const auto& rows) {
@@ -203,14 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(rows[15].TagName, "x");
                      EXPECT_EQ(rows[0].UpperLimit, 100.0);  // later steps never ran
                  }},
-        LoadCase{"LimitNotANumber", [](auto& m) { m["LowerLimit"] = "1.5|abc"; }, "NumberFormatError",
+        LoadCase{"LimitNotANumber", [](auto& m) { m["LowerLimit"] = "1.5|abc"; },
+                 "NumberFormatError",
                  [](const auto& rows) {
                      EXPECT_EQ(rows[0].UpperLimit, kSaved.tableData[0].UpperLimit);
                      EXPECT_EQ(rows[0].LowerLimit, 1.5);
                      EXPECT_EQ(rows[0].Color, LINE_COLORS[0]);
                  }},
-        LoadCase{"LimitsWithBlanksAndSpecials", [](auto& m) { m["UpperLimit"] = " 1e3 |NaN|-Infinity"; },
-                 nullptr,
+        LoadCase{"LimitsWithBlanksNanAndInfinity",
+                 [](auto& m) { m["UpperLimit"] = " 1e3 |NaN|-Infinity"; }, nullptr,
                  [](const auto& rows) {
                      EXPECT_EQ(rows[0].UpperLimit, 1000.0);
                      EXPECT_TRUE(std::isnan(rows[1].UpperLimit));
@@ -222,15 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(rows[1].LineStyle, Qt::SolidLine);
                      EXPECT_EQ(rows[0].LineWidth, 2);
                  }},
-        LoadCase{"WidthOutsideInt", [](auto& m) { m["LineWidth"] = "99999999999"; }, "NumberFormatError",
-                 [](const auto& rows) { EXPECT_EQ(rows[0].LineWidth, 2); }}),
+        LoadCase{"WidthOutsideInt", [](auto& m) { m["LineWidth"] = "99999999999"; },
+                 "NumberFormatError", [](const auto& rows) { EXPECT_EQ(rows[0].LineWidth, 2); }}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(ParsePenStyle, NumbersAndEnumeratorNames)
 {
     const std::pair<const char*, Qt::PenStyle> good[] = {
-        {"2", Qt::DashLine},         {"PenStyle.DotLine", Qt::DotLine}, {"0", Qt::NoPen},
-        {"6", Qt::CustomDashLine},   {"005", Qt::DashDotDotLine},
+        {"2", Qt::DashLine},
+        {"PenStyle.DotLine", Qt::DotLine},
+        {"0", Qt::NoPen},
+        {"6", Qt::CustomDashLine},
+        {"005", Qt::DashDotDotLine},
         {"PenStyle.DashLine.x", Qt::DashLine},
     };
     for (const auto& [text, style] : good)
@@ -239,8 +249,8 @@ TEST(ParsePenStyle, NumbersAndEnumeratorNames)
 
 TEST(ParsePenStyle, AnythingElseFailsNamingTheText)
 {
-    for (const char* text : {"Dash", "", " 2", "-1", "7", "15", "99999999999999999999",
-                             "PenStyle.", "PenStyle.Foo", "PenStyle.MPenStyle", "Qt.DashLine"}) {
+    for (const char* text : {"Dash", "", " 2", "-1", "7", "15", "99999999999999999999", "PenStyle.",
+                             "PenStyle.Foo", "PenStyle.MPenStyle", "Qt.DashLine"}) {
         try {
             parse_pen_style(QString::fromLatin1(text));
             ADD_FAILURE() << "accepted " << text;

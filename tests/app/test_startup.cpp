@@ -18,7 +18,10 @@
 
 namespace {
 
-QApplication& application() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+QApplication& application()
+{
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 // Runs in a working directory of its own, as the program does from the repository root.
 class Startup : public apptest::OfflineTest {
@@ -40,7 +43,8 @@ protected:
     {
         QFile f(dir.filePath("config.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[TSDBConnection]\nhost = /nonexistent/kv-app-test\nport = 5432\ndbname = tsdb_x\n");
+        f.write(
+            "[TSDBConnection]\nhost = /nonexistent/kv-app-test\nport = 5432\ndbname = tsdb_x\n");
     }
 
     QTemporaryDir dir;
@@ -81,7 +85,7 @@ TEST_F(Startup, MissingConfigLeavesStartupAndReachesTheHook)
             });
             install_unhandled_error_hook();
             // Nothing between start-up and the end of the process catches it, as in main.
-            [] () noexcept { run_startup(application()); }();
+            []() noexcept { run_startup(application()); }();
         },
         ::testing::ExitedWithCode(1),
         message + ".*Unhandled exception.*BOX\\[Traceback.*" + message + "\n\\]");

@@ -46,7 +46,8 @@ bool runLoopOnce(QObject* context)
 TEST(UnhandledErrorHook, TraceTextEndsWithTypeAndMessage)
 {
     EXPECT_EQ(format_trace_text("ValueError", "bad", {"  File \"a\", in f", "  File \"b\", in g"}),
-              "Traceback (most recent call last):\n  File \"a\", in f\n  File \"b\", in g\nValueError: bad\n");
+              "Traceback (most recent call last):\n  File \"a\", in f\n  File \"b\", in "
+              "g\nValueError: bad\n");
     EXPECT_EQ(format_trace_text("int", "", {}), "Traceback (most recent call last):\nint\n");
 }
 
@@ -64,7 +65,8 @@ TEST(UnhandledErrorHook, ErrorInASlotIsReportedOnceAndTheLoopGoesOn)
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.title, "Unexpected Error");
     EXPECT_TRUE(box.text.startsWith("Traceback (most recent call last):\n"));
-    EXPECT_TRUE(box.text.endsWith("\nstd::runtime_error: boom in slot\n")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith("\nstd::runtime_error: boom in slot\n"))
+        << box.text.toStdString();
     EXPECT_TRUE(box.text.contains("While delivering MetaCall to QObject"));
     // The record carries the same trace.
     const auto records = log.records();
@@ -130,15 +132,17 @@ TEST(UnhandledErrorHook, OwnHandlersReportWithoutCrossingIntoQt)
 
 namespace {
 
-[[noreturn]] void throwLeftMain() { throw std::runtime_error("left main"); }
+[[noreturn]] void throwLeftMain()
+{
+    throw std::runtime_error("left main");
+}
 
 // In the death test's child: the log and the box go to stderr, where the parent reads them.
 void reportToStderr()
 {
     spdlog::set_default_logger(spdlog::stderr_logger_mt("death"));
-    set_unexpected_error_box([](const QString& text) {
-        std::fprintf(stderr, "BOX[%s]\n", text.toUtf8().constData());
-    });
+    set_unexpected_error_box(
+        [](const QString& text) { std::fprintf(stderr, "BOX[%s]\n", text.toUtf8().constData()); });
 }
 
 }  // namespace
@@ -149,8 +153,9 @@ TEST(UnhandledErrorHookDeathTest, ErrorLeavingMainIsReportedThenTheProcessEnds)
         {
             reportToStderr();
             install_unhandled_error_hook();
-            [] () noexcept { throwLeftMain(); }();
+            []() noexcept { throwLeftMain(); }();
         },
         ::testing::ExitedWithCode(1),
-        "Unhandled exception.*BOX\\[Traceback \\(most recent call last\\):.*std::runtime_error: left main");
+        "Unhandled exception.*BOX\\[Traceback \\(most recent call last\\):.*std::runtime_error: "
+        "left main");
 }

@@ -39,7 +39,10 @@ public:
 
 constexpr int kTag = 42;
 
-TableDatum& row(int i) { return table_data_global.tableData.at(std::size_t(i)); }
+TableDatum& row(int i)
+{
+    return table_data_global.tableData.at(std::size_t(i));
+}
 
 // Ten seconds of data for tag 42 in column 0, as the timer publishes it.
 void publishTenSeconds()
@@ -63,11 +66,15 @@ std::vector<pngtext::TextEntry> screenshotEntriesWithout(const QString& key)
     return entries;
 }
 
-int curvePoints(const ViewerTabWidget& tab, int r) { return tab.graph_widget->pdi_list[r]->data()->size(); }
+int curvePoints(const ViewerTabWidget& tab, int r)
+{
+    return tab.graph_widget->pdi_list[r]->data()->size();
+}
 
 QString cell(const ViewerTabWidget& tab, int r, const char* field)
 {
-    const QTableWidgetItem* item = tab.table_widget->item(r, tab.table_widget->column_mapping[field]);
+    const QTableWidgetItem* item =
+        tab.table_widget->item(r, tab.table_widget->column_mapping[field]);
     return item ? item->text() : QString();
 }
 
@@ -109,7 +116,10 @@ struct WiringCase {
     std::function<void(TestTab&)> emitSignal;
     std::function<void(TestTab&)> check;
 };
-void PrintTo(const WiringCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WiringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 }  // namespace
 
@@ -176,10 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
                        values[0] = 12.5;
                        emit t.graph_widget->cursorValueChangedSignal(values);
                    },
-                   [](TestTab& t) { EXPECT_EQ(cell(t, 0, "Cursor"), table_text::rowValueText(12.5, 100.0, 0.0)); }},
+                   [](TestTab& t) {
+                       EXPECT_EQ(cell(t, 0, "Cursor"), table_text::rowValueText(12.5, 100.0, 0.0));
+                   }},
         WiringCase{"CurrentValuesReachTheTable", [](auto&, auto&) { row(0).Current = 7.25; },
                    [](TestTab& t) { emit t.disp_data_timer->current_data_ready_signal(); },
-                   [](TestTab& t) { EXPECT_EQ(cell(t, 0, "Current"), table_text::rowValueText(7.25, 100.0, 0.0)); }},
+                   [](TestTab& t) {
+                       EXPECT_EQ(cell(t, 0, "Current"), table_text::rowValueText(7.25, 100.0, 0.0));
+                   }},
         WiringCase{"ZoomReachesTheTimeBar", [](auto&, auto&) {},
                    [](TestTab& t) { emit t.graph_widget->zoom_in_signal(1, 1'650'000'123); },
                    [](TestTab&) {
@@ -322,13 +336,15 @@ QMimeData* urlData(const QList<QUrl>& urls)
 TEST_F(ViewerTab, DragIsAcceptedOnlyWithUrls)
 {
     std::unique_ptr<QMimeData> withUrl(urlData({QUrl::fromLocalFile("/tmp/a.txt")}));
-    QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, withUrl.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, withUrl.get(), Qt::LeftButton,
+                             Qt::NoModifier);
     tab->dragEnterEvent(&accepted);
     EXPECT_TRUE(accepted.isAccepted());
 
     QMimeData textOnly;
     textOnly.setText("FT101");
-    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &textOnly, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &textOnly, Qt::LeftButton,
+                            Qt::NoModifier);
     tab->dragEnterEvent(&refused);
     EXPECT_FALSE(refused.isAccepted());
 }
@@ -339,7 +355,10 @@ struct DropCase {
     std::function<QList<QUrl>(const QString& saved, const QString& dir)> urls;
     int expectedId;
 };
-void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DropCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ViewerTabDrop : public ViewerTab, public ::testing::WithParamInterface<DropCase> {};
 
@@ -360,19 +379,27 @@ TEST_P(ViewerTabDrop, LoadsOnlyAFirstLocalPngFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, ViewerTabDrop,
-    ::testing::Values(
-        DropCase{"UpperCaseSuffixKeepsItsPath",
-                 [](const QString& saved, const QString&) { return QList<QUrl>{QUrl::fromLocalFile(saved)}; }, 501},
-        DropCase{"OnlyTheFirstOfSeveral",
-                 [](const QString& saved, const QString& d) {
-                     return QList<QUrl>{QUrl::fromLocalFile(saved), QUrl::fromLocalFile(d + "/missing.png")};
-                 },
-                 501},
-        DropCase{"JpegIsIgnored",
-                 [](const QString&, const QString& d) { return QList<QUrl>{QUrl::fromLocalFile(d + "/photo.jpg")}; },
-                 kTag},
-        DropCase{"RemoteUrlIsIgnored",
-                 [](const QString&, const QString&) { return QList<QUrl>{QUrl("https://example.org/a.png")}; },
-                 kTag},
-        DropCase{"NoUrls", [](const QString&, const QString&) { return QList<QUrl>{}; }, kTag}),
+    ::testing::Values(DropCase{"UpperCaseSuffixKeepsItsPath",
+                               [](const QString& saved, const QString&) {
+                                   return QList<QUrl>{QUrl::fromLocalFile(saved)};
+                               },
+                               501},
+                      DropCase{"OnlyTheFirstOfSeveral",
+                               [](const QString& saved, const QString& d) {
+                                   return QList<QUrl>{QUrl::fromLocalFile(saved),
+                                                      QUrl::fromLocalFile(d + "/missing.png")};
+                               },
+                               501},
+                      DropCase{"JpegIsIgnored",
+                               [](const QString&, const QString& d) {
+                                   return QList<QUrl>{QUrl::fromLocalFile(d + "/photo.jpg")};
+                               },
+                               kTag},
+                      DropCase{"RemoteUrlIsIgnored",
+                               [](const QString&, const QString&) {
+                                   return QList<QUrl>{QUrl("https://example.org/a.png")};
+                               },
+                               kTag},
+                      DropCase{"NoUrls",
+                               [](const QString&, const QString&) { return QList<QUrl>{}; }, kTag}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });

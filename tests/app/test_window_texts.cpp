@@ -27,7 +27,8 @@ TEST(WindowTexts, TitleNamesVersionAndDatabase)
     s.host = "db.plant";
     s.port = 6543;
     s.dbname = "tsdb_line2";
-    EXPECT_EQ(window_title("1.2.3", s), "Kavrel 1.2.3 (Connected to TSDB with db.plant:6543/tsdb_line2)");
+    EXPECT_EQ(window_title("1.2.3", s),
+              "Kavrel 1.2.3 (Connected to TSDB with db.plant:6543/tsdb_line2)");
 }
 
 TEST(WindowTexts, LeftStatus)
@@ -43,18 +44,21 @@ TEST(WindowTexts, LeftStatus)
 TEST(WindowTexts, RightStatus)
 {
     const double fresh = localTime(2024, 3, 5, 14, 7, 9) + 0.75;  // the fraction is dropped
-    EXPECT_EQ(refresh_status_text(RUNTIME_MODE, 5, fresh),
-              QString("  Running Mode, Figure data freshed at 2024-03-05 14:07:09, Fresh rate: 5 sec  "));
-    EXPECT_EQ(refresh_status_text(HISTORY_MODE, 5, fresh),
-              QString("  History Mode, Figure data freshed at 2024-03-05 14:07:09, Fresh rate: N/A  "));
+    EXPECT_EQ(
+        refresh_status_text(RUNTIME_MODE, 5, fresh),
+        QString("  Running Mode, Figure data freshed at 2024-03-05 14:07:09, Fresh rate: 5 sec  "));
+    EXPECT_EQ(
+        refresh_status_text(HISTORY_MODE, 5, fresh),
+        QString("  History Mode, Figure data freshed at 2024-03-05 14:07:09, Fresh rate: N/A  "));
     EXPECT_FALSE(refresh_status_text(3, 1, fresh));
 }
 
 TEST(WindowTexts, NothingPublishedYetShowsTheEpochInLocalTime)
 {
     // The test runs in Asia/Kolkata (UTC+5:30).
-    EXPECT_EQ(refresh_status_text(HISTORY_MODE, 1, 0.0),
-              QString("  History Mode, Figure data freshed at 1970-01-01 05:30:00, Fresh rate: N/A  "));
+    EXPECT_EQ(
+        refresh_status_text(HISTORY_MODE, 1, 0.0),
+        QString("  History Mode, Figure data freshed at 1970-01-01 05:30:00, Fresh rate: N/A  "));
 }
 
 TEST(WindowTexts, DefaultScreenshotName)
@@ -74,7 +78,7 @@ TEST(ExportHandover, ShownRowsWithTagsInRowOrderAndThePlottedRange)
     t.tableData[1].DBID = 9;
     t.tableData[1].Show = false;  // loaded but hidden
     t.tableData[4].DBID = 3;
-    t.tableData[6].DBID = 7;      // twice
+    t.tableData[6].DBID = 7;  // twice
     GraphData g;
     g.time_array = {1000, 1001, 1002};
     const ExportHandover h = export_handover(t, g);
