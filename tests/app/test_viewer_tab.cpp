@@ -3,6 +3,7 @@
 #include "app/screenshot_settings.h"
 #include "app/viewer_tab_widget.h"
 #include "app_test_support.h"
+#include "log_capture.h"
 #include "plot/graph_widget.h"
 #include "plot/trend_curve.h"
 #include "shims/ui_seam.h"
@@ -260,6 +261,22 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
     // The table shows the restored rows and the timer re-read the tags.
     EXPECT_EQ(cell(*tab, 0, "TagName"), "FT101");
     EXPECT_EQ(tab->disp_data_timer->address, (std::vector<qint64>{kTag}));
+}
+
+TEST_F(ViewerTab, FailedSaveIsAnUnexpectedErrorAndTheTabStaysUsable)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    script.answerFileName(dir.filePath("no/such/folder/shot.png"));
+    script.answerFileName(dir.filePath("shot.png"));
+    tab->open_save_dialog();
+    EXPECT_EQ(log.count("Unhandled exception"), 1);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].title, "Unexpected Error");
+    EXPECT_TRUE(script.boxes()[0].text.contains("PngFileError"));
+
+    tab->open_save_dialog();
+    EXPECT_TRUE(QFile::exists(dir.filePath("shot.png")));
 }
 
 TEST_F(ViewerTab, CancelledDialogsWriteAndChangeNothing)
