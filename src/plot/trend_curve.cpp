@@ -1,6 +1,13 @@
 #include "plot/trend_curve.h"
 
-#include "plot/line_segments.h"
+#include "plot/line_runs.h"
+
+namespace {
+
+// The width drawn as two 1-pixel polylines on dense lines.
+constexpr int TWIN_STROKE_WIDTH_PX = 2;
+
+}  // namespace
 
 TrendCurve::TrendCurve(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis)
 {
@@ -17,17 +24,44 @@ void TrendCurve::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     QPen solid = pen;
     solid.setStyle(Qt::SolidLine);
     if (pen.style() == Qt::SolidLine) {
-        solid_segments(lines, segments_);
+        solid_runs(lines, runs_);
     } else {
         // Qt's dash pattern is in units of the pen width; a cosmetic width 0 draws 1 pixel.
         const qreal unit = pen.widthF() > 0 ? pen.widthF() : 1.0;
         QVector<qreal> pattern = pen.dashPattern();
         for (qreal& v : pattern)
             v *= unit;
-        dashed_segments(lines, pattern, segments_);
+        dashed_runs(lines, pattern, runs_);
         solid.setCapStyle(Qt::FlatCap);  // square caps would fill the gaps
     }
-    painter->setPen(solid);
-    painter->drawLines(segments_);
+
+    const bool dense = keyAxis() && lines.size() > keyAxis()->axisRect()->width();
+    const bool twin = dense && pen.width() == TWIN_STROKE_WIDTH_PX;
+    if (pen.width() > 1 && !twin) {
+        painter->setPen(solid);
+        run_segments(runs_, segments_);
+        painter->drawLines(segments_);
+    } else if (pen.style() == Qt::SolidLine) {
+        // Whole runs: the cosmetic stroker does not darken their joins.
+        solid.setWidth(1);
+        painter->setPen(solid);
+        for (const QPolygonF& run : runs_) {
+            painter->drawPolyline(run);
+            if (twin)
+                painter->drawPolyline(twin_run(run));
+        }
+    } else {
+        // Dashes go as one batch of segments: one call per dash would cost more than the dashes.
+        solid.setWidth(1);
+        painter->setPen(solid);
+        run_segments(runs_, segments_);
+        painter->drawLines(segments_);
+        if (twin) {
+            for (QPolygonF& run : runs_)
+                run = twin_run(run);
+            run_segments(runs_, segments_);
+            painter->drawLines(segments_);
+        }
+    }
     painter->setPen(pen);
 }

@@ -3,12 +3,20 @@
 #include <qcustomplot.h>
 
 #include <QLineF>
+#include <QPolygonF>
 #include <QVector>
 
-// One tag row's curve. Draws its (adaptively sampled) line as separate segments with a solid
-// pen, dashes cut by us: Qt strokes a width-2 polyline, and any dashed one, through its slow
-// general path stroker, but separate solid segments through a fast line rasteriser. This does
-// for every pen style what QCP::phFastPolylines does for solid pens only.
+// One tag row's curve, drawn from its adaptively sampled points in the ways Qt's raster engine
+// is quick at.
+//
+// Why: Qt strokes a polyline wider than one pixel, and any dashed one, through its general path
+// stroker (seconds for a day of noisy data); separate wide segments go through a line rasteriser
+// that is still about four times slower than its 1-pixel cosmetic stroker. So dashes are cut
+// here and drawn like solid lines (what QCP::phFastPolylines cannot do for dashed pens). Where
+// the line holds more points than its axis has pixels, the rows' default 2-pixel width is drawn
+// as two 1-pixel lines one pixel apart, which there looks the same at half the cost; on sparser
+// lines, where the pair would show as a wobble on slopes and the cost is small anyway, and for
+// other widths, the wide-segment rasteriser draws.
 class TrendCurve : public QCPGraph {
 public:
     TrendCurve(QCPAxis* keyAxis, QCPAxis* valueAxis);
@@ -17,5 +25,7 @@ protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 
 private:
-    mutable QVector<QLineF> segments_;  // reused between draws
+    // Reused between draws.
+    mutable QVector<QPolygonF> runs_;
+    mutable QVector<QLineF> segments_;
 };

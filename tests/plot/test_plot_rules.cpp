@@ -5,7 +5,7 @@
 #include "plot/curve_pen.h"
 #include "plot/curve_values.h"
 #include "plot/hover_pick.h"
-#include "plot/line_segments.h"
+#include "plot/line_runs.h"
 #include "plot/time_ticks.h"
 #include "plot/y_scale.h"
 
@@ -333,7 +333,21 @@ TEST(PlotRules, HoveredCurvesAreDrawnWider)
     EXPECT_EQ(curve_width(std::numeric_limits<int>::max(), true), std::numeric_limits<int>::max());
 }
 
-// ---- Segments ---------------------------------------------------------------------------------
+// ---- Runs -------------------------------------------------------------------------------------
+
+namespace {
+
+using Runs = std::vector<std::vector<QPointF>>;
+
+Runs asRuns(const QVector<QPolygonF>& polygons)
+{
+    Runs runs;
+    for (const QPolygonF& p : polygons)
+        runs.emplace_back(p.begin(), p.end());
+    return runs;
+}
+
+}  // namespace
 
 TEST(PlotRules, DashesRunAlongThePolyline)
 {
@@ -342,28 +356,40 @@ TEST(PlotRules, DashesRunAlongThePolyline)
         const char* what;
         QVector<QPointF> points;
         QVector<qreal> pattern;
-        QVector<QLineF> pieces;
+        Runs dashes;
     } cases[] = {
-        {"straight", {{0, 0}, {12, 0}}, {4, 2}, {{0, 0, 4, 0}, {6, 0, 10, 0}}},
-        {"across a vertex", {{0, 0}, {3, 0}, {8, 0}}, {4, 2}, {{0, 0, 3, 0}, {3, 0, 4, 0}, {6, 0, 8, 0}}},
+        {"straight", {{0, 0}, {12, 0}}, {4, 2}, {{{0, 0}, {4, 0}}, {{6, 0}, {10, 0}}}},
+        {"across a vertex", {{0, 0}, {3, 0}, {3, 5}}, {4, 2},
+         {{{0, 0}, {3, 0}, {3, 1}}, {{3, 3}, {3, 5}}}},
         {"restarts after a break", {{0, 0}, {5, 0}, gap, {10, 0}, {13, 0}}, {4, 2},
-         {{0, 0, 4, 0}, {10, 0, 13, 0}}},
-        {"dash dot", {{0, 0}, {0, 10}}, {4, 2, 1, 2}, {{0, 0, 0, 4}, {0, 6, 0, 7}, {0, 9, 0, 10}}},
+         {{{0, 0}, {4, 0}}, {{10, 0}, {13, 0}}}},
+        {"dash dot", {{0, 0}, {0, 10}}, {4, 2, 1, 2},
+         {{{0, 0}, {0, 4}}, {{0, 6}, {0, 7}}, {{0, 9}, {0, 10}}}},
         {"no pattern length draws solid", {{0, 0}, {5, 0}, {9, 0}}, {0, 0},
-         {{0, 0, 5, 0}, {5, 0, 9, 0}}},
-        {"negative entries draw solid", {{0, 0}, {5, 0}}, {4, -2}, {{0, 0, 5, 0}}},
+         {{{0, 0}, {5, 0}, {9, 0}}}},
+        {"negative entries draw solid", {{0, 0}, {5, 0}}, {4, -2}, {{{0, 0}, {5, 0}}}},
     };
     for (const auto& c : cases) {
-        QVector<QLineF> out;
-        dashed_segments(c.points, c.pattern, out);
-        EXPECT_EQ(out, c.pieces) << c.what;
+        QVector<QPolygonF> out;
+        dashed_runs(c.points, c.pattern, out);
+        EXPECT_EQ(asRuns(out), c.dashes) << c.what;
     }
 }
 
-TEST(PlotRules, SolidSegmentsBreakAtGaps)
+TEST(PlotRules, SolidRunsBreakAtGaps)
 {
     const QPointF gap(NaN, 3);
-    QVector<QLineF> out;
-    solid_segments({{0, 0}, {1, 1}, gap, {2, 2}, {3, 3}, {4, 4}}, out);
-    EXPECT_EQ(out, (QVector<QLineF>{{0, 0, 1, 1}, {2, 2, 3, 3}, {3, 3, 4, 4}}));
+    QVector<QPolygonF> out;
+    solid_runs({{0, 0}, {1, 1}, gap, {2, 2}, {3, 3}, {4, 4}, gap, {9, 9}}, out);
+    EXPECT_EQ(asRuns(out), (Runs{{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}, {4, 4}}}))
+        << "a lone point draws nothing";
+    QVector<QLineF> segments;
+    run_segments(out, segments);
+    EXPECT_EQ(segments, (QVector<QLineF>{{0, 0, 1, 1}, {2, 2, 3, 3}, {3, 3, 4, 4}}));
+}
+
+TEST(PlotRules, TwinRunLiesOnePixelAcrossTheMainDirection)
+{
+    const QPolygonF twin = twin_run(QVector<QPointF>{{0, 0}, {10, 2}, {12, 12}, {13, 9}});
+    EXPECT_EQ(asRuns({twin}), (Runs{{{0, 1}, {10, 3}, {13, 12}, {14, 9}}}));
 }
