@@ -23,8 +23,9 @@ bool tick_in_range(double x, double xMin, double xMax);
 // left or wholly right of [axisLeft, axisRight]; sticking out vertically drops nothing.
 std::optional<QRectF> fit_label(const QRectF& label, double axisLeft, double axisRight);
 
-// Puts the rule in force for the process (once; later calls do nothing) and logs it.
-// The rule lives in EdgeAxis (tick_axis.h); axes made by make_time_axis follow it from then on.
+// Puts the rule in force for the process (once; later calls do nothing) and logs it. The rule
+// itself is compiled into EdgeAxis (tick_axis.h): every axis put in with install_edge_axis
+// follows it. The plot calls this before it builds its first axis.
 void _apply();
 
 // True once _apply has put the rule in force; never reset.
