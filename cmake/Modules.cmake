@@ -33,3 +33,17 @@ function(kv_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_PREFIX "${name}." PROPERTIES ${props} TIMEOUT 300)
 endfunction()
+
+# A short run of a benchmark in every test pass, so it keeps building and running; it never
+# judges a time. DATABASE: it runs against the PostgreSQL sandbox fixture.
+function(kv_bench_smoke name)
+  cmake_parse_arguments(B "DATABASE" "" "ARGS" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  add_test(NAME ${name}_smoke COMMAND ${name} ${B_ARGS})
+  set_tests_properties(${name}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(B_DATABASE)
+    set_tests_properties(${name}_smoke PROPERTIES FIXTURES_REQUIRED pg_sandbox)
+  endif()
+endfunction()
