@@ -11,29 +11,15 @@
 #include "plot/graph_widget.h"
 #include "shared/shared_state.h"
 #include "shims/ui_seam.h"
+#include "support/program_icon.h"
 #include "timenav/span_control.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// Beside the program's own files, not in the working directory.
-QIcon programWindowIcon()
-{
-    const QString path = QDir(QCoreApplication::applicationDirPath()).absolutePath() +
-                         QLatin1Char('/') + QLatin1String(app_const::WINDOW_ICON_PATH);
-    return QFileInfo(path).isFile() ? QIcon(path) : QIcon();
-}
-
-}  // namespace
 
 AppFrame::AppFrame() : QMainWindow(nullptr)
 {
@@ -51,7 +37,7 @@ void AppFrame::initUI()
 {
     resize(app_const::WINDOW_WIDTH_PX, app_const::WINDOW_HEIGHT_PX);
     setWindowTitle(window_title(log_config::product_version(), TSDBConn::tsdb_cfg));
-    setWindowIcon(programWindowIcon());
+    setWindowIcon(programIcon(QLatin1String(app_const::WINDOW_ICON_PATH)));
 
     auto* central_widget = new QWidget;
     setCentralWidget(central_widget);

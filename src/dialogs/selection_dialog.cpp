@@ -1,7 +1,7 @@
 #include "dialogs/selection_dialog.h"
 
 #include "dialogs/dialog_constants.h"
-#include "dialogs/program_icon.h"
+#include "support/program_icon.h"
 #include "shared/shared_state.h"
 #include "shims/loop_bridge.h"
 #include "vontrel/tag.h"

@@ -3,7 +3,7 @@
 #include "dialogs/connection_config.h"
 #include "dialogs/db_name_combo.h"
 #include "dialogs/dialog_constants.h"
-#include "dialogs/program_icon.h"
+#include "support/program_icon.h"
 #include "shared/shared_state.h"
 #include "shims/ui_seam.h"
 #include "support/ini_document.h"

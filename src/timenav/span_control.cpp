@@ -1,31 +1,24 @@
 #include "timenav/span_control.h"
 
 #include "shared/shared_state.h"
+#include "support/program_icon.h"
 #include "timenav/period_selector.h"
 #include "timenav/time_bar_rules.h"
 #include "timenav/time_rail.h"
 #include "timenav/timenav_constants.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 
 namespace {
-
-// A missing file gives an empty picture, not an error.
-QIcon icon_beside_program(const char* relative_path)
-{
-    return QIcon(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                 QString::fromLatin1(relative_path));
-}
 
 TimeInfo& time_info() { return table_data_global.timeInfo; }
 
 }  // namespace
 
 SpanControl::SpanControl(NowClock clock)
-    : play_icon_(icon_beside_program(PLAY_ICON_FILE)),
-      pause_icon_(icon_beside_program(PAUSE_ICON_FILE))
+    : play_icon_(programIcon(QString::fromLatin1(PLAY_ICON_FILE))),
+      pause_icon_(programIcon(QString::fromLatin1(PAUSE_ICON_FILE)))
 {
     initUI(clock);
     // Connected after the selector has announced its initial period, which therefore reaches

@@ -1,19 +1,13 @@
 #include "vontrel/aware_time.h"
 
+#include "support/text_format.h"
+
 #include <array>
 #include <charconv>
 #include <cstdlib>
 
 namespace vontrel {
 namespace {
-
-qint64 floorDivide(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
 
 // Days since 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
 void civilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d)
@@ -43,14 +37,14 @@ void appendPadded(std::string& out, qint64 value, int width)
 
 }  // namespace
 
-qint64 AwareDateTime::epochSecondsFloor() const { return floorDivide(epoch_us, 1000000); }
+qint64 AwareDateTime::epochSecondsFloor() const { return textfmt::floorDiv(epoch_us, 1000000); }
 
 std::string AwareDateTime::text() const
 {
     const qint64 localUs = epoch_us + static_cast<qint64>(offset_sec) * 1000000;
-    const qint64 localSec = floorDivide(localUs, 1000000);
+    const qint64 localSec = textfmt::floorDiv(localUs, 1000000);
     const qint64 micros = localUs - localSec * 1000000;
-    const qint64 days = floorDivide(localSec, 86400);
+    const qint64 days = textfmt::floorDiv(localSec, 86400);
     const qint64 secOfDay = localSec - days * 86400;
     qint64 year;
     unsigned month, day;

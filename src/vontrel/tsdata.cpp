@@ -1,5 +1,6 @@
 #include "vontrel/tsdata.h"
 
+#include "support/text_format.h"
 #include "vontrel/binary_read.h"
 #include "vontrel/db_error.h"
 
@@ -8,14 +9,6 @@
 
 namespace vontrel {
 namespace {
-
-qint64 floorDivide(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
 
 QString bareTableName(const QString& table)
 {
@@ -48,7 +41,7 @@ std::pair<qint64, qint64> align_time_range(const AwareDateTime& start, const Awa
     if (step <= 0)
         throw DbError("alignment step must be positive");
     const auto align = [&](const AwareDateTime& t) {
-        return floorDivide(t.epochSecondsFloor() - offset, step) * step + offset;
+        return textfmt::floorDiv(t.epochSecondsFloor() - offset, step) * step + offset;
     };
     return {align(start), align(end)};
 }
@@ -83,7 +76,7 @@ AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table
     rows.tag_id.resize(n);
     rows.value.resize(n);
     for (int r = 0; r < n; ++r) {
-        rows.time_stamp[r] = floorDivide(binary::readTimestamptzMicros(res.raw(r, 0)), 1000000);
+        rows.time_stamp[r] = textfmt::floorDiv(binary::readTimestamptzMicros(res.raw(r, 0)), 1000000);
         rows.tag_id[r] = binary::readInt32(res.raw(r, 1));
         rows.value[r] = res.isNull(r, 2) ? std::numeric_limits<double>::quiet_NaN()
                                          : binary::readFloat8(res.raw(r, 2));
