@@ -19,7 +19,7 @@
 #include "acquisition/acquisition_constants.h"
 #include "acquisition/disp_data_timer.h"
 #include "acquisition/refresh_plan.h"
-#include "bench_sandbox.h"
+#include "bench_database.h"
 #include "shared/shared_state.h"
 #include "support/text_format.h"
 
@@ -86,7 +86,8 @@ int run(const Options& o)
     const int reloads = o.smoke ? 2 : 3;
     const qint64 start0 = kWindowEnd - duration;
 
-    livetick::BenchDatabase db(o.stateFile);
+    const bench::Sandbox sandbox(o.stateFile, "bench_live_tick");
+    const bench::BenchDb db(sandbox, "bench_live_tick");
     std::cout << "loading " << kTags << " tags x " << (duration + o.ticks + 120)
               << " s of raw samples..." << std::endl;
     db.exec("INSERT INTO public.tsdata (time_stamp, tag_id, value, value_quality) "

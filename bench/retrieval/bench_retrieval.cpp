@@ -337,8 +337,8 @@ int run(const Options& o)
     // as our reads (c), which would otherwise set it at their first call.
     series_load::tune_heap_for_large_results();
 
-    bench::Sandbox sandbox(o.stateFile);
-    bench::BenchDb db(sandbox);
+    bench::Sandbox sandbox(o.stateFile, "bench_retrieval");
+    bench::BenchDb db(sandbox, "bench_retrieval");
     const double rawLoad = loadRaw(db, s);
     const double aggLoad = loadAggregates(db, s);
 
