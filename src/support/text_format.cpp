@@ -101,6 +101,22 @@ QString shortestNumberText(double v)
 
 QString shortestNumberText(float v) { return shortestNumberText(static_cast<double>(v)); }
 
+QString float32Text(float v)
+{
+    if (!std::isfinite(v))
+        return shortestNumberText(static_cast<double>(v));
+    // The float's own shortest digits, read back as the double nearest to them: that double's
+    // shortest text is the same digits (at most nine, far below a double's precision).
+    // Scientific form, since the plain form writes every integer digit (123456792, not ...90).
+    char buf[32];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    double widened = 0.0;
+    const auto read = std::from_chars(buf, written.ptr, widened);
+    if (written.ec != std::errc() || read.ec != std::errc())
+        throw std::logic_error("float32Text: cannot convert a finite float");
+    return shortestNumberText(widened);
+}
+
 QString fixedText(double v, int decimals)
 {
     if (!std::isfinite(v))

@@ -28,6 +28,11 @@ QString shortestNumberText(double v);
 // shortest form "0.1", so a value prints the same whether it arrived as float or as double.
 QString shortestNumberText(float v);
 
+// The shortest text that reads back to the same 32-bit float, written as shortestNumberText
+// writes a double: 0.1f gives "0.1", 123456789.0f "123456790.0", 1e-5f "1e-05", 2e16f "2e+16";
+// "nan", "inf", "-inf", "-0.0". For files that hold float samples as numpy's float32 writes them.
+QString float32Text(float v);
+
 // Python's format(v, ".Nf"): correctly rounded from the binary value (2.675 -> "2.67", ties
 // on exact halves to even: 0.125 -> "0.12"); "nan", "inf", "-inf"; negative values that round
 // to zero keep their sign ("-0.00"). Negative decimals count as 0.

@@ -1,5 +1,5 @@
-// Texts of the export: value texts, CSV rows, the export list's ids and names, refusals, the
-// proposed file name, the duration and the confirmation. Runs in Europe/Berlin.
+// Texts of the export: CSV rows, the export list's ids and names, refusals, the proposed file
+// name, the duration and the confirmation. Runs in Europe/Berlin.
 #include "export_test_support.h"
 
 #include "export/export_request.h"
@@ -7,43 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 using namespace csv_export;
 using exporttest::local;
-
-TEST(Float32Text, ShortestTextOfTheFloatItself)
-{
-    struct Case {
-        float value;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1.0f, "1.0"},
-        {2.5f, "2.5"},
-        {0.1f, "0.1"},
-        {0.3f, "0.3"},
-        {123456789.0f, "123456790.0"},
-        {16777216.0f, "16777216.0"},
-        {0.0f, "0.0"},
-        {-0.0f, "-0.0"},
-        {-12.75f, "-12.75"},
-        {0.0001f, "0.0001"},
-        {0.00001f, "1e-05"},
-        {1.5e-7f, "1.5e-07"},
-        {2e16f, "2e+16"},
-        {1e16f, "1e+16"},
-        {9.999999e15f, "9999999000000000.0"},
-        {3.4028235e38f, "3.4028235e+38"},
-        {1e-45f, "1e-45"},
-        {std::numeric_limits<float>::quiet_NaN(), "nan"},
-        {std::numeric_limits<float>::infinity(), "inf"},
-        {-std::numeric_limits<float>::infinity(), "-inf"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(float32Text(c.value), QString::fromLatin1(c.text)) << c.text;
-}
 
 TEST(CsvRows, HeaderQuotesNamesAndRowsUseLocalTime)
 {

@@ -92,6 +92,38 @@ TEST(TextFormat, ShortestNumberTextOfFloatIsThatOfTheWidenedDouble)
     }
 }
 
+TEST(TextFormat, Float32TextIsTheShortestTextOfTheFloatItself)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0f, "1.0"},
+        {2.5f, "2.5"},
+        {0.1f, "0.1"},
+        {0.3f, "0.3"},
+        {123456789.0f, "123456790.0"},
+        {16777216.0f, "16777216.0"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {-12.75f, "-12.75"},
+        {0.0001f, "0.0001"},
+        {0.00001f, "1e-05"},
+        {1.5e-7f, "1.5e-07"},
+        {2e16f, "2e+16"},
+        {1e16f, "1e+16"},
+        {9.999999e15f, "9999999000000000.0"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {1e-45f, "1e-45"},
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textfmt::float32Text(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
 TEST(TextFormat, ShortestNumberTextReadsBack)
 {
     const double values[] = {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0 * 1e-7, 6.02214076e23,
