@@ -1,5 +1,7 @@
 #include "app/unhandled_error_hook.h"
 
+#include "shims/slot_guard.h"
+
 #include "app/app_constants.h"
 #include "app/error_text.h"
 #include "shims/ui_seam.h"
@@ -143,6 +145,12 @@ QStringList current_call_stack(int skip)
 void install_unhandled_error_hook()
 {
     g_previousTerminate = std::set_terminate(onTerminate);
+    // Errors that the other modules' slots catch at the Qt boundary end here too.
+    slot_guard::set_error_sink([](const char* where, const std::exception_ptr& error) {
+        QStringList frames = current_call_stack(0);
+        frames << QStringLiteral("  In %1").arg(QString::fromLatin1(where));
+        report_unhandled_exception(error, frames);
+    });
 }
 
 UnexpectedErrorBox set_unexpected_error_box(UnexpectedErrorBox box)

@@ -39,7 +39,8 @@ void report_errors_of(F&& body) noexcept
 }
 
 // Makes qt_exception_hook the receiver of errors that leave main() or otherwise end in
-// std::terminate: after the report the process ends with exit code 1.
+// std::terminate (after the report the process ends with exit code 1), and of the errors that
+// other modules' slots catch at the Qt boundary (slot_guard).
 void install_unhandled_error_hook();
 
 // What shows the box; tests replace it to see the text or to make showing it fail. Returns the

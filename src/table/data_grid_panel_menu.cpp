@@ -3,7 +3,7 @@
 #include "dialogs/selection_dialog.h"
 #include "shared/shared_state.h"
 #include "shims/loop_bridge.h"
-#include "table/guarded.h"
+#include "shims/slot_guard.h"
 #include "table/row_ops.h"
 #include "table/value_format.h"
 
@@ -49,7 +49,7 @@ void dataGridPanel::contextMenuEvent(QContextMenuEvent* event)
 
 void dataGridPanel::show_context_menu(int row, int column)
 {
-    grid_panel::guarded("show_context_menu", [&] { _show_context_menu(row, column); });
+    slot_guard::run_guarded("show_context_menu", [&] { _show_context_menu(row, column); });
 }
 
 void dataGridPanel::_show_context_menu(int row, int column)
@@ -120,7 +120,7 @@ void dataGridPanel::_show_context_menu(int row, int column)
 
 void dataGridPanel::edit_name(int row)
 {
-    grid_panel::guarded("edit_name", [&] { _edit_name(row); });
+    slot_guard::run_guarded("edit_name", [&] { _edit_name(row); });
 }
 
 void dataGridPanel::_edit_name(int row)

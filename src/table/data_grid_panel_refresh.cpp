@@ -3,7 +3,7 @@
 #include "shared/shared_state.h"
 #include "shims/ui_seam.h"
 #include "support/text_format.h"
-#include "table/guarded.h"
+#include "shims/slot_guard.h"
 #include "table/limit_entry.h"
 #include "table/line_style_combo.h"
 #include "table/row_ops.h"
@@ -88,7 +88,7 @@ void dataGridPanel::on_checkbox_state_changed(int state, int row)
 
 void dataGridPanel::open_color_dialog(int row)
 {
-    grid_panel::guarded("open_color_dialog", [&] {
+    slot_guard::run_guarded("open_color_dialog", [&] {
         if (!_row_data(row))
             return;
         const QColor color = ui_seam::getColor(QColor(Qt::white), nullptr, QString());

@@ -2,7 +2,7 @@
 
 #include "shared/shared_state.h"
 #include "table/auto_scale.h"
-#include "table/guarded.h"
+#include "shims/slot_guard.h"
 #include "table/row_ops.h"
 #include "table/value_format.h"
 
@@ -81,7 +81,7 @@ void dataGridPanel::swap_rows(int row1, int row2)
 
 void dataGridPanel::copy_item(int row, int column)
 {
-    grid_panel::guarded("copy_item", [&] {
+    slot_guard::run_guarded("copy_item", [&] {
         if (const QTableWidgetItem* cell = item(row, column))
             QApplication::clipboard()->setText(cell->text());
     });

@@ -1,6 +1,7 @@
 #include "app/unhandled_error_hook.h"
 #include "app_test_support.h"
 #include "log_capture.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 
 #include <spdlog/sinks/stdout_sinks.h>
@@ -128,6 +129,24 @@ TEST(UnhandledErrorHook, OwnHandlersReportWithoutCrossingIntoQt)
     EXPECT_TRUE(after);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_TRUE(script.boxes()[0].text.endsWith("std::out_of_range: row 99\n"));
+}
+
+TEST(UnhandledErrorHook, ErrorsCaughtByOtherModulesSlotsReachTheHookOnceInstalled)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    slot_guard::run_guarded("update_single_plot", [] { throw std::runtime_error("before"); });
+    EXPECT_TRUE(script.boxes().empty());
+    EXPECT_EQ(log.count("Error in update_single_plot: before"), 1);
+
+    install_unhandled_error_hook();
+    slot_guard::run_guarded("update_single_plot", [] { throw std::runtime_error("after"); });
+    slot_guard::set_error_sink({});
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].title, "Unexpected Error");
+    EXPECT_TRUE(script.boxes()[0].text.contains("In update_single_plot"));
+    EXPECT_TRUE(script.boxes()[0].text.endsWith("std::runtime_error: after\n"));
+    EXPECT_EQ(log.count("Unhandled exception"), 1);
 }
 
 namespace {
