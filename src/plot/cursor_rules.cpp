@@ -69,3 +69,10 @@ int date_label_left(double cursor_px, int label_width, int window_width)
     // A cursor far outside the widget must not overflow the conversion.
     return static_cast<int>(std::trunc(std::clamp(left, -1e9, 1e9)));
 }
+
+qint64 cursor_zoom_time(double cursor)
+{
+    // Kept inside qint64 so that the conversion is defined for any position.
+    constexpr double limit = 9.0e18;
+    return static_cast<qint64>(std::trunc(std::clamp(cursor, -limit, limit))) + 1;
+}

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVector>
+#include <QtGlobal>
 
 #include <optional>
 #include <vector>
@@ -26,6 +27,10 @@ double wheel_target(double current, int delta, int step_sec, double lower, doubl
 // Seconds per wheel notch for a sample unit ("sec", "min", "hour", "day", any letter case);
 // 1 for any other text.
 int step_for_unit(const QString& unit);
+
+// The time the zoom entries hand over: the cursor truncated toward zero to a whole second, plus
+// one (a cursor at T or T + 0.7 gives T + 1).
+qint64 cursor_zoom_time(double cursor);
 
 // Left edge of the cursor's date label: starting at the cursor near the left edge, ending at
 // it near the right edge, centred on it otherwise; truncated toward zero.

@@ -4,6 +4,7 @@
 #include "plot/cursor_rules.h"
 #include "plot/curve_pen.h"
 #include "plot/curve_values.h"
+#include "plot/floating_data_window.h"
 #include "plot/hover_pick.h"
 #include "plot/plot_clock.h"
 #include "plot/plot_constants.h"
@@ -42,6 +43,10 @@ GraphWidget::GraphWidget(QWidget* parent)
     time_axis_ = tick_shift::install_edge_axis(*axisRect(), QCPAxis::atBottom);
     qRegisterMetaType<QVector<double>>("QVector<double>");
 
+    // QCustomPlot has no menu of its own; the plot's menu is the only one.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &GraphWidget::show_context_menu);
+
     // The cursor and the y-scale labels live on a buffered layer above the curves, so moving
     // the cursor repaints that layer alone.
     addLayer(plot_const::CURSOR_LAYER, layer("axes"), QCustomPlot::limAbove);
@@ -67,11 +72,9 @@ GraphWidget::GraphWidget(QWidget* parent)
 
     setInteractions(QCP::Interactions());
 
-    QPen gridPen(QColor(0, 0, 0, plot_const::GRID_ALPHA));
-    gridPen.setCosmetic(true);
+    // Grid pens come with the theme.
     for (QCPAxis* axis : {xAxis, yAxis}) {
         axis->grid()->setVisible(true);
-        axis->grid()->setPen(gridPen);
         axis->setSubTicks(false);
     }
 
@@ -116,8 +119,19 @@ GraphWidget::GraphWidget(QWidget* parent)
     _drawing = false;
     _pending = false;
     time_step_sec = 1;
-    // The floating value window with its two connections, then the context menu and the
-    // light theme, complete the construction here.
+
+    cursor_window = new FloatingDataWindow(QString::fromLatin1(plot_const::FLOATING_TITLE_CURSOR),
+                                           QString::fromLatin1(plot_const::FLOATING_MODE_CURSOR),
+                                           this);
+    cursor_window->move(plot_const::FLOATING_START_X, plot_const::FLOATING_START_Y);
+    cursor_window->hide();
+    connect(this, &GraphWidget::cursorValueChangedSignal, cursor_window,
+            &FloatingDataWindow::update_values);
+    connect(this, &GraphWidget::hoverRowChangedSignal, cursor_window,
+            &FloatingDataWindow::set_highlight_row);
+
+    setup_context_menu();
+    set_light_mode();
 }
 
 void GraphWidget::set_x_ticks()

@@ -1,7 +1,9 @@
 #pragma once
 
 // The trend plot: the MAXLINE tag rows as curves over the shared time window, each row's limits
-// mapped onto one fixed 0..100 view, with a time cursor, hover highlighting and y-scale labels.
+// mapped onto one fixed 0..100 view, with a time cursor, hover highlighting, y-scale labels, a
+// floating value window, a context menu (zoom around the cursor, screen CSV file, hand-over to
+// the export tab, screenshot, themes) and light and dark themes for the whole application.
 
 #include <qcustomplot.h>
 
@@ -10,7 +12,11 @@
 #include <QtGlobal>
 
 class CursorLine;
+class FloatingDataWindow;
+class QAction;
 class QLabel;
+class QMenu;
+struct PlotTheme;
 class TrendCurve;
 namespace tick_shift {
 class EdgeAxis;
@@ -36,6 +42,19 @@ public:
     QLabel* label = nullptr;
     // Seconds the cursor moves per wheel notch.
     int time_step_sec = 1;
+    // Lists the shown rows' values at the cursor; fed by the two signals below.
+    FloatingDataWindow* cursor_window = nullptr;
+
+    // The context menu and its entries, built once.
+    QMenu* context_menu = nullptr;
+    QAction* zoom_in_action = nullptr;
+    QAction* zoom_out_action = nullptr;
+    QAction* export_current_action = nullptr;
+    QAction* add_to_exportor_action = nullptr;
+    QAction* export_screenshot_action = nullptr;
+    QAction* load_setting_action = nullptr;
+    QAction* light_action = nullptr;
+    QAction* dark_action = nullptr;
 
     // The time axis (bottom), drawn under the edge-label rule.
     tick_shift::EdgeAxis* time_axis() const { return time_axis_; }
@@ -56,6 +75,12 @@ public:
     void set_hovered_row(int row);
     // Writes the six y-scale labels for the selected row.
     void update_y_label();
+    // Builds the context menu; once, from the constructor.
+    void setup_context_menu();
+    // Asks for a file and writes the plotted window of every row with a tag to it as CSV.
+    // Without data or tags it does nothing; throws std::runtime_error when the file cannot be
+    // written.
+    void export_data();
 
 signals:
     void cursorValueChangedSignal(const QVector<double>& values);
@@ -72,6 +97,12 @@ public slots:
     void clear_plot();
     void on_selected_row_changed(int row);
     void cursor_moved();
+    // Pops the context menu up at `pos` (widget pixels) and carries out the chosen entry; a
+    // failure is logged and shown.
+    void show_context_menu(const QPoint& pos);
+    // Themes for the plot and the whole application; `checked` (from the menu) is ignored.
+    void set_light_mode(bool checked = false);
+    void set_dark_mode(bool checked = false);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -85,6 +116,7 @@ private:
     int _find_hovered_row(const QPoint& pos) const;
     void _set_curve_points(int row);
     void _update_plot_steps();
+    void _apply_theme(const PlotTheme& theme);
 
     tick_shift::EdgeAxis* time_axis_ = nullptr;
     QCPLayer* cursor_layer_ = nullptr;

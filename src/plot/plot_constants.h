@@ -59,4 +59,49 @@ constexpr int Y_LABEL_FONT_POINTS = 12;
 // cursor repaints only that layer and never the curves.
 constexpr const char* CURSOR_LAYER = "cursor";
 
+// ---- Context menu and themes --------------------------------------------------------------
+
+// zoom_in_signal's direction for "Zoom In" and "Zoom Out".
+constexpr int ZOOM_IN_DIRECTION = 1;
+constexpr int ZOOM_OUT_DIRECTION = -1;
+// Plot backgrounds; the dark one is also the dark style sheet's window colour.
+constexpr const char* LIGHT_BACKGROUND = "#eaeaea";
+constexpr const char* DARK_BACKGROUND = "#19232d";
+// Axis lines, ticks, tick labels and (at GRID_ALPHA) grid lines.
+constexpr const char* LIGHT_AXIS_COLOUR = "black";
+constexpr const char* DARK_AXIS_COLOUR = "white";
+constexpr int AXIS_PEN_WIDTH_PX = 1;
+// Indent of each declaration in the date label's style sheet.
+constexpr int DATE_LABEL_SHEET_INDENT = 33;
+
+// ---- Screen CSV file ------------------------------------------------------------------------
+
+constexpr const char* SCREEN_CSV_TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
+// Proposed file name, from the local time of the export.
+constexpr const char* SCREEN_CSV_NAME_FORMAT = "screen_export_%Y_%m_%d_%H_%M_%S.csv";
+// Gaps before a series' first value are written as this.
+constexpr double SCREEN_CSV_LEADING_FILL = 0.0;
+
+// ---- Floating value window ------------------------------------------------------------------
+
+constexpr const char* FLOATING_MODE_CURSOR = "cursor";
+constexpr const char* FLOATING_MODE_REALTIME = "realtime";
+constexpr const char* FLOATING_TITLE_CURSOR = "Cursor Value";
+constexpr const char* FLOATING_TITLE_REALTIME = "Current Value";
+// Where the plot puts its window, in plot pixels.
+constexpr int FLOATING_START_X = 60;
+constexpr int FLOATING_START_Y = 20;
+// Label font size in pixels: start, limits, and the step of the menu's font entries.
+constexpr int FLOATING_FONT_PX = 12;
+constexpr int FLOATING_FONT_MIN_PX = 8;
+constexpr int FLOATING_FONT_MAX_PX = 40;
+constexpr int FLOATING_MENU_FONT_STEP_PX = 2;
+constexpr int FLOATING_MARGIN_PX = 8;
+constexpr int FLOATING_SPACING_PX = 4;
+// The hovered row's line: yellow behind near-black text.
+constexpr const char* FLOATING_HIGHLIGHT_BACKGROUND = "#ffd43b";
+constexpr const char* FLOATING_HIGHLIGHT_TEXT = "#111";
+// Value texts: fixed-point with this many decimals whatever the row's limits.
+constexpr int FLOATING_VALUE_DECIMALS = 2;
+
 }  // namespace plot_const

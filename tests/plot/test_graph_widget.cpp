@@ -1,5 +1,7 @@
 // The trend plot widget offscreen, on a fake clock, in Tokyo time (no daylight saving).
 
+#include "plot_test_support.h"
+
 #include "plot/cursor_line.h"
 #include "plot/graph_widget.h"
 #include "plot/plot_clock.h"
@@ -27,42 +29,6 @@ constexpr qint64 T0 = 1700000000;
 constexpr qint64 FAKE_NOW = T0 + 2000;
 
 qint64 fakeNow() { return FAKE_NOW; }
-
-// Publishes `times` and one column per tag, as the display-data timer does.
-void publish(const std::vector<qint64>& times, const std::map<int, std::vector<float>>& columns,
-             const QString& unit = QStringLiteral("sec"))
-{
-    GraphData& g = graph_data_global;
-    g.time_array = times;
-    g.sample_unit = unit;
-    g.address.clear();
-    g.data_array = FloatMatrix(times.size(), columns.size());
-    int col = 0;
-    for (const auto& [tag, values] : columns) {
-        g.address[tag] = col;
-        for (std::size_t i = 0; i < times.size() && i < values.size(); ++i)
-            g.data_array.at(i, col) = values[i];
-        ++col;
-    }
-}
-
-std::vector<qint64> stamps(qint64 first, int count, int step = 1)
-{
-    std::vector<qint64> t;
-    for (int i = 0; i < count; ++i)
-        t.push_back(first + qint64(i) * step);
-    return t;
-}
-
-std::vector<float> constant(int count, float v) { return std::vector<float>(count, v); }
-
-void setTag(int row, int dbid, double lower = 0.0, double upper = 100.0)
-{
-    TableDatum& r = table_data_global.tableData[row];
-    r.DBID = dbid;
-    r.LowerLimit = lower;
-    r.UpperLimit = upper;
-}
 
 class GraphWidgetTest : public ::testing::Test {
 protected:
@@ -124,6 +90,8 @@ private:
 };
 
 }  // namespace
+
+using namespace plottest;
 
 TEST_F(GraphWidgetTest, WithoutDataItShowsTheLastThousandSeconds)
 {

@@ -1,11 +1,12 @@
 // The plot's rules without a widget: value mapping, time ticks, y-scale texts, cursor reads,
-// wheel steps, hover picking, pens and dashes.
+// wheel steps, zoom time, hover picking, pens, dashes and themes.
 
 #include "plot/cursor_rules.h"
 #include "plot/curve_pen.h"
 #include "plot/curve_values.h"
 #include "plot/hover_pick.h"
 #include "plot/line_runs.h"
+#include "plot/plot_theme.h"
 #include "plot/time_ticks.h"
 #include "plot/y_scale.h"
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -211,6 +213,20 @@ TEST(PlotRules, WheelStepsBySampleUnitAndStopsAtTheEnds)
     }
 }
 
+TEST(PlotRules, ZoomTimeIsTheTruncatedCursorPlusOne)
+{
+    const qint64 T = 1700000000;
+    struct Case {
+        double cursor;
+        qint64 expected;
+    } cases[] = {
+        {double(T), T + 1}, {T + 0.7, T + 1}, {T + 0.999, T + 1}, {T - 0.3, T},
+        {-0.5, 1},          {-1.5, 0},        {1e300, qint64(9e18) + 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cursor_zoom_time(c.cursor), c.expected) << c.cursor;
+}
+
 TEST(PlotRules, DateLabelPlacement)
 {
     struct Case {
@@ -392,4 +408,34 @@ TEST(PlotRules, TwinRunLiesOnePixelAcrossTheMainDirection)
 {
     const QPolygonF twin = twin_run(QVector<QPointF>{{0, 0}, {10, 2}, {12, 12}, {13, 9}});
     EXPECT_EQ(asRuns({twin}), (Runs{{{0, 1}, {10, 3}, {13, 12}, {14, 9}}}));
+}
+
+// ---- Themes -----------------------------------------------------------------------------------
+
+TEST(PlotRules, DateLabelStyleSheetText)
+{
+    const QString indent(33, ' ');
+    EXPECT_EQ(date_label_style_sheet("white"), "\n" + indent + "background: transparent;\n" +
+                                                   indent + "color: white;\n" + indent +
+                                                   "border: transparent;\n" + indent);
+    for (const char* bad : {"", "whitish", "white; background: url(x)", "#12345"})
+        EXPECT_THROW(date_label_style_sheet(bad), std::invalid_argument) << bad;
+}
+
+TEST(PlotRules, LightAndDarkThemes)
+{
+    const PlotTheme light = light_theme();
+    EXPECT_TRUE(light.light);
+    EXPECT_TRUE(light.application_style_sheet.isEmpty());
+    EXPECT_EQ(light.background, QColor("#eaeaea"));
+    EXPECT_EQ(light.axis_colour, QColor(Qt::black));
+    EXPECT_EQ(light.date_label_style_sheet, date_label_style_sheet("black"));
+
+    const PlotTheme dark = dark_theme();
+    EXPECT_FALSE(dark.light);
+    EXPECT_EQ(dark.application_style_sheet, dark_style_sheet());
+    EXPECT_EQ(dark.background, QColor("#19232d"));
+    EXPECT_EQ(dark.axis_colour, QColor(Qt::white));
+    EXPECT_EQ(dark.date_label_style_sheet, date_label_style_sheet("white"));
+    EXPECT_TRUE(dark_style_sheet().contains("background-color: #19232d;"));
 }
