@@ -8,11 +8,11 @@
 #include "plot/hover_pick.h"
 #include "plot/plot_clock.h"
 #include "plot/plot_constants.h"
-#include "plot/slot_guard.h"
 #include "plot/time_ticks.h"
 #include "plot/trend_curve.h"
 #include "plot/y_scale.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "shims/tick_axis.h"
 #include "shims/tick_shift.h"
 #include "support/text_format.h"
@@ -143,7 +143,7 @@ void GraphWidget::set_x_ticks()
 
 void GraphWidget::on_graph_data_ready()
 {
-    run_guarded("GraphWidget.on_graph_data_ready", [this] {
+    slot_guard::run_guarded("GraphWidget.on_graph_data_ready", [this] {
         if (_drawing) {
             _pending = true;
             return;
@@ -201,7 +201,7 @@ void GraphWidget::_set_curve_points(int row)
 
 void GraphWidget::update_single_plot(int row)
 {
-    run_guarded("GraphWidget.update_single_plot", [this, row] {
+    slot_guard::run_guarded("GraphWidget.update_single_plot", [this, row] {
         if (!isTableRow(row) || row >= pdi_list.size() || graph_data_global.time_array.empty())
             return;
         _set_curve_points(row);
@@ -214,7 +214,7 @@ void GraphWidget::update_single_plot(int row)
 
 void GraphWidget::update_single_line_style(int row)
 {
-    run_guarded("GraphWidget.update_single_line_style", [this, row] {
+    slot_guard::run_guarded("GraphWidget.update_single_line_style", [this, row] {
         if (!isTableRow(row) || row >= pdi_list.size())
             return;
         const TableDatum& r = rowAt(row);
@@ -232,7 +232,7 @@ int GraphWidget::_line_width_for_row(int row) const
 
 void GraphWidget::clear_plot()
 {
-    run_guarded("GraphWidget.clear_plot", [this] {
+    slot_guard::run_guarded("GraphWidget.clear_plot", [this] {
         selected_row = -1;
         set_hovered_row(-1);
         for (TrendCurve* curve : pdi_list)
@@ -247,7 +247,7 @@ void GraphWidget::clear_plot()
 
 void GraphWidget::cursor_moved()
 {
-    run_guarded("GraphWidget.cursor_moved", [this] {
+    slot_guard::run_guarded("GraphWidget.cursor_moved", [this] {
         const auto values =
             cursor_values(v_line->value(), graph_data_global, table_data_global.tableData);
         if (!values)
@@ -296,12 +296,13 @@ void GraphWidget::custom_wheel_event(QWheelEvent* event)
 
 void GraphWidget::wheelEvent(QWheelEvent* event)
 {
-    run_guarded("GraphWidget.wheelEvent", [this, event] { custom_wheel_event(event); });
+    slot_guard::run_guarded("GraphWidget.wheelEvent",
+                            [this, event] { custom_wheel_event(event); });
 }
 
 void GraphWidget::mousePressEvent(QMouseEvent* event)
 {
-    run_guarded("GraphWidget.mousePressEvent", [this, event] {
+    slot_guard::run_guarded("GraphWidget.mousePressEvent", [this, event] {
         if (event->button() == Qt::LeftButton) {
             dragging_cursor_ = true;
             v_line->setValue(xAxis->pixelToCoord(event->pos().x()));
@@ -312,7 +313,7 @@ void GraphWidget::mousePressEvent(QMouseEvent* event)
 
 void GraphWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    run_guarded("GraphWidget.mouseMoveEvent", [this, event] {
+    slot_guard::run_guarded("GraphWidget.mouseMoveEvent", [this, event] {
         set_hovered_row(_find_hovered_row(event->pos()));
         if (dragging_cursor_ && (event->buttons() & Qt::LeftButton))
             v_line->setValue(xAxis->pixelToCoord(event->pos().x()));
@@ -322,7 +323,7 @@ void GraphWidget::mouseMoveEvent(QMouseEvent* event)
 
 void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    run_guarded("GraphWidget.mouseReleaseEvent", [this, event] {
+    slot_guard::run_guarded("GraphWidget.mouseReleaseEvent", [this, event] {
         if (event->button() == Qt::LeftButton)
             dragging_cursor_ = false;
         QCustomPlot::mouseReleaseEvent(event);
@@ -333,7 +334,7 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void GraphWidget::leaveEvent(QEvent* event)
 {
-    run_guarded("GraphWidget.leaveEvent", [this, event] {
+    slot_guard::run_guarded("GraphWidget.leaveEvent", [this, event] {
         set_hovered_row(-1);
         QCustomPlot::leaveEvent(event);
     });
@@ -373,7 +374,7 @@ void GraphWidget::set_hovered_row(int row)
 
 void GraphWidget::on_selected_row_changed(int row)
 {
-    run_guarded("GraphWidget.on_selected_row_changed", [this, row] {
+    slot_guard::run_guarded("GraphWidget.on_selected_row_changed", [this, row] {
         selected_row = row;
         update_y_label();
     });

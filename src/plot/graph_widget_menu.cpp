@@ -8,9 +8,9 @@
 #include "plot/plot_constants.h"
 #include "plot/plot_theme.h"
 #include "plot/screen_csv.h"
-#include "plot/slot_guard.h"
 #include "shared/shared_state.h"
 #include "shims/loop_bridge.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ void GraphWidget::setup_context_menu()
 
 void GraphWidget::show_context_menu(const QPoint& pos)
 {
-    run_reported("GraphWidget.show_context_menu", this, [this, pos] {
+    slot_guard::run_guarded("GraphWidget.show_context_menu", [this, pos] {
         QAction* chosen = exec_menu(*context_menu, mapToGlobal(pos));
         if (!chosen)
             return;
@@ -69,12 +69,12 @@ void GraphWidget::show_context_menu(const QPoint& pos)
 
 void GraphWidget::set_light_mode(bool)
 {
-    run_guarded("GraphWidget.set_light_mode", [this] { _apply_theme(light_theme()); });
+    slot_guard::run_guarded("GraphWidget.set_light_mode", [this] { _apply_theme(light_theme()); });
 }
 
 void GraphWidget::set_dark_mode(bool)
 {
-    run_guarded("GraphWidget.set_dark_mode", [this] { _apply_theme(dark_theme()); });
+    slot_guard::run_guarded("GraphWidget.set_dark_mode", [this] { _apply_theme(dark_theme()); });
 }
 
 void GraphWidget::_apply_theme(const PlotTheme& theme)

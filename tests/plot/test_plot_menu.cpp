@@ -9,6 +9,7 @@
 #include "plot/plot_clock.h"
 #include "plot/plot_theme.h"
 #include "plot/trend_curve.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 
 #include <QApplication>
@@ -24,6 +25,10 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace plottest;
 
@@ -286,21 +291,39 @@ TEST_F(PlotMenuTest, ExportWritesTheChosenFileAndACancelWritesNothing)
     EXPECT_TRUE(std::isnan(graph_data_global.data_array.at(1, 0)));
 }
 
-TEST_F(PlotMenuTest, AFailedExportIsShownAndLoggedAndThePlotGoesOn)
+TEST_F(PlotMenuTest, AFailedExportReachesTheErrorSinkAndThePlotGoesOn)
 {
     QTemporaryDir dir;
+    const QString badPath = dir.filePath("no/such/folder/screen.csv");
     setTag(0, 7);
     publish(stamps(T0, 2), {{7, constant(2, 1)}});
-    LogCapture log;
+    std::vector<std::pair<std::string, std::string>> reported;
+    const auto previous = slot_guard::set_error_sink(
+        [&](const char* where, const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::runtime_error& e) {
+                reported.emplace_back(where, e.what());
+            }
+        });
     ui_seam::Script script;
     chooseEntry(script, "Export Screen Data to CSV");
-    script.answerFileName(dir.filePath("no/such/folder/screen.csv"));
+    script.answerFileName(badPath);
     plot->show_context_menu(QPoint(10, 10));
+    slot_guard::set_error_sink(previous);
 
-    ASSERT_EQ(script.boxes().size(), 1u);
-    EXPECT_EQ(script.boxes()[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(script.boxes()[0].title, "Unexpected Error");
-    EXPECT_TRUE(script.boxes()[0].text.contains("no/such/folder/screen.csv"));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, "GraphWidget.show_context_menu");
+    EXPECT_NE(reported[0].second.find("cannot create screen CSV file " + badPath.toStdString()),
+              std::string::npos)
+        << reported[0].second;
+    EXPECT_TRUE(script.boxes().empty()) << "the sink decides how the error is shown";
+
+    // Without a sink (before the program installs its hook) the error is logged.
+    LogCapture log;
+    chooseEntry(script, "Export Screen Data to CSV");
+    script.answerFileName(badPath);
+    plot->show_context_menu(QPoint(10, 10));
     EXPECT_EQ(log.count("Error in GraphWidget.show_context_menu: cannot create screen CSV file"),
               1);
 
