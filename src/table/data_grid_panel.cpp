@@ -15,10 +15,10 @@ dataGridPanel::dataGridPanel(QWidget* parent, const QString& language)
     QStringList english;
     QStringList chinese;
     for (int col = 0; col < static_cast<int>(table_const::COLUMNS.size()); ++col) {
-        const auto& spec = table_const::COLUMNS[static_cast<std::size_t>(col)];
-        column_mapping.insert(QString::fromLatin1(spec.field), col);
-        english << QString::fromUtf8(spec.header_en);
-        chinese << QString::fromUtf8(spec.header_zh);
+        const auto& column = table_const::COLUMNS[static_cast<std::size_t>(col)];
+        column_mapping.insert(QString::fromLatin1(column.field), col);
+        english << QString::fromUtf8(column.header_en);
+        chinese << QString::fromUtf8(column.header_zh);
     }
     column_headers.insert(QStringLiteral("en"), english);
     column_headers.insert(QStringLiteral("zh"), chinese);
