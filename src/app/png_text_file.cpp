@@ -1,7 +1,8 @@
 #include "app/png_text_file.h"
 
+#include "support/whole_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <png.h>
 
@@ -156,17 +157,11 @@ QByteArray encode_png(const QImage& image, const std::vector<TextEntry>& entries
 void write_png_file(const QString& path, const QImage& image, const std::vector<TextEntry>& entries)
 {
     const QByteArray bytes = encode_png(image, entries);
-    QSaveFile file(path);
-    const auto fail = [&path, &file](const char* what) {
-        throw PngFileError(std::string(what) + " '" + path.toStdString() +
-                           "': " + file.errorString().toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail("cannot create");
-    if (file.write(bytes) != bytes.size())
-        fail("cannot write");
-    if (!file.commit())
-        fail("cannot write");
+    try {
+        write_whole_file(path, bytes, "PNG file");
+    } catch (const std::runtime_error& e) {
+        throw PngFileError(e.what());  // every failure of this file has one kind
+    }
 }
 
 std::vector<TextEntry> read_png_text(const QString& path)

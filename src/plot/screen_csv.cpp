@@ -3,8 +3,8 @@
 #include "plot/plot_constants.h"
 #include "shared/series_load.h"
 #include "support/text_format.h"
+#include "support/whole_file.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -70,17 +70,6 @@ QString screen_export_file_name(qint64 now)
 
 void write_screen_csv(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
     // Where no temporary file can be made beside it, the file is written in place instead.
-    file.setDirectWriteFallback(true);
-    const auto fail = [&](const char* what) {
-        throw std::runtime_error(std::string(what) + " screen CSV file " + path.toStdString() +
-                                 ": " + file.errorString().toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail("cannot create");
-    if (file.write(bytes) != bytes.size())
-        fail("cannot write");
-    if (!file.commit())
-        fail("cannot write");
+    write_whole_file(path, bytes, "screen CSV file", /*allowDirectWrite=*/true);
 }

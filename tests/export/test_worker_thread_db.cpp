@@ -1,5 +1,6 @@
 // The export worker against the sandbox server: exact file bytes, blocks and carried values,
 // thinning, chunking, empty ranges, failures, cancel, daylight-saving changes. Europe/Berlin.
+#include "file_size_limit.h"
 #include "export_test_support.h"
 #include "log_capture.h"
 #include "test_db.h"
@@ -283,29 +284,6 @@ TEST_F(WorkerDbTest, FailuresAreLoggedReportZeroAndKeepWhatWasWritten)
         }
     }
 }
-
-// While it lives, files of this process cannot grow beyond `bytes`: a write past that fails
-// (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
 {

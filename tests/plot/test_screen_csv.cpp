@@ -1,6 +1,7 @@
 // The screen CSV file without a widget: columns, gap fill, bytes, file name and the checked
 // write. Runs in Europe/Berlin, across the spring clock change.
 
+#include "file_size_limit.h"
 #include "plot_test_support.h"
 
 #include "plot/screen_csv.h"
@@ -48,29 +49,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
-
-// While it lives, files of this process cannot grow beyond `bytes`: a write past that fails
-// (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 class ScreenCsvTest : public ::testing::Test {
 protected:
