@@ -1,6 +1,8 @@
 #include "plot/line_runs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -105,6 +107,108 @@ QPolygonF twin_run(const QPolygonF& run)
         twin[i] = run[i] + (steep ? QPointF(1, 0) : QPointF(0, 1));
     }
     return twin;
+}
+
+namespace {
+
+// Cross-sections taken per pixel column. A column's span runs from their mean top to their mean
+// bottom, so that its ink is about the stroke's area there, as the antialiased stroker's.
+constexpr int SAMPLES_PER_COLUMN = 4;
+
+// Widens the cross-sections [top, bottom] at the sample points
+// x = first + (j + 0.5) / SAMPLES_PER_COLUMN to those of a convex polygon.
+void sliceConvex(const QPointF* corner, int count, int first, QVector<qreal>& top,
+                 QVector<qreal>& bottom)
+{
+    qreal lo = corner[0].x(), hi = corner[0].x();
+    for (int e = 1; e < count; ++e) {
+        lo = std::min(lo, corner[e].x());
+        hi = std::max(hi, corner[e].x());
+    }
+    const qreal firstSample = (lo - first) * SAMPLES_PER_COLUMN - 0.5;
+    const qreal lastSample = (hi - first) * SAMPLES_PER_COLUMN - 0.5;
+    const int from = std::max(0, static_cast<int>(std::ceil(firstSample)));
+    const int to = std::min(top.size() - 1, static_cast<int>(std::floor(lastSample)));
+    for (int j = from; j <= to; ++j) {
+        const qreal x = first + (j + 0.5) / SAMPLES_PER_COLUMN;
+        qreal& t = top[j];
+        qreal& u = bottom[j];
+        for (int e = 0; e < count; ++e) {
+            const QPointF p = corner[e];
+            const QPointF q = corner[(e + 1) % count];
+            if (x < std::min(p.x(), q.x()) || x > std::max(p.x(), q.x()))
+                continue;
+            if (p.x() == q.x()) {
+                t = std::min({t, p.y(), q.y()});
+                u = std::max({u, p.y(), q.y()});
+            } else {
+                const qreal y = p.y() + (q.y() - p.y()) * ((x - p.x()) / (q.x() - p.x()));
+                t = std::min(t, y);
+                u = std::max(u, y);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void column_spans(const QPolygonF& run, qreal halfWidth, qreal clipLeft, qreal clipRight,
+                  QVector<QRectF>& out)
+{
+    if (run.size() < 2 || !(clipLeft <= clipRight))
+        return;
+    qreal runLeft = run[0].x(), runRight = run[0].x();
+    for (const QPointF& p : run) {
+        runLeft = std::min(runLeft, p.x());
+        runRight = std::max(runRight, p.x());
+    }
+    const qreal left = std::max(runLeft - halfWidth, clipLeft);
+    const qreal right = std::min(runRight + halfWidth, clipRight);
+    if (!(left <= right))
+        return;
+    const int first = static_cast<int>(std::floor(left));
+    const int last = static_cast<int>(std::ceil(right)) - 1;
+    if (last < first)
+        return;
+    constexpr qreal NONE = std::numeric_limits<qreal>::infinity();
+    const int samples = (last - first + 1) * SAMPLES_PER_COLUMN;
+    QVector<qreal> top(samples, NONE), bottom(samples, -NONE);
+
+    QPointF previousNormal;
+    for (int i = 1; i < run.size(); ++i) {
+        const QPointF a = run[i - 1];
+        const QPointF b = run[i];
+        const QPointF d = b - a;
+        const qreal length = std::hypot(d.x(), d.y());
+        // A zero-length segment strokes like a tiny horizontal one.
+        const QPointF n = length > 0 ? QPointF(-d.y(), d.x()) * (halfWidth / length)
+                                     : QPointF(0, halfWidth);
+        // The segment's stroke without caps, and the bevel joining it to the one before (both
+        // sides; the inner one lies within the strokes anyway).
+        const QPointF strip[4] = {a + n, b + n, b - n, a - n};
+        sliceConvex(strip, 4, first, top, bottom);
+        if (i > 1) {
+            const QPointF outer[3] = {a, a + previousNormal, a + n};
+            const QPointF inner[3] = {a, a - previousNormal, a - n};
+            sliceConvex(outer, 3, first, top, bottom);
+            sliceConvex(inner, 3, first, top, bottom);
+        }
+        previousNormal = n;
+    }
+    for (int c = first; c <= last; ++c) {
+        qreal t = 0, u = 0;
+        int covered = 0;
+        const int from = (c - first) * SAMPLES_PER_COLUMN;
+        for (int j = from; j < from + SAMPLES_PER_COLUMN; ++j) {
+            if (top[j] <= bottom[j]) {
+                t += top[j];
+                u += bottom[j];
+                ++covered;
+            }
+        }
+        if (covered > 0)
+            out.append(QRectF(c, t / covered, 1, (u - t) / covered));
+    }
 }
 
 void run_segments(const QVector<QPolygonF>& runs, QVector<QLineF>& out)

@@ -8,6 +8,7 @@
 #include <QLineF>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRectF>
 #include <QVector>
 
 // The unbroken runs of `points`; a point with a NaN coordinate breaks the line, and runs of
@@ -24,6 +25,14 @@ void dashed_runs(const QVector<QPointF>& points, const QVector<qreal>& pattern,
 // into the point is steep, down where it is flat). Stroked beside the run with 1-pixel pens,
 // it makes a 2-pixel line.
 QPolygonF twin_run(const QPolygonF& run);
+
+// The pixel columns covered by a run stroked `halfWidth` pixels either side of its path (bevel
+// joins, no caps), appended to `out`: one rectangle per column from x to x + 1 (x an integer),
+// spanning the mean of the stroke's vertical cross-sections across the column; columns outside
+// [clipLeft, clipRight] are left out. Filled with antialiasing, they draw a line with more points
+// than pixels as the stroker does, at a fraction of the cost.
+void column_spans(const QPolygonF& run, qreal halfWidth, qreal clipLeft, qreal clipRight,
+                  QVector<QRectF>& out);
 
 // The segments of all runs.
 void run_segments(const QVector<QPolygonF>& runs, QVector<QLineF>& out);

@@ -2,10 +2,13 @@
 
 #include "plot/line_runs.h"
 
+#include <cmath>
+
 namespace {
 
-// The width drawn as two 1-pixel polylines on dense lines.
-constexpr int TWIN_STROKE_WIDTH_PX = 2;
+// The width drawn the quick ways on dense lines: as filled columns when solid, as two 1-pixel
+// lines one pixel apart when dashed.
+constexpr int DENSE_QUICK_WIDTH_PX = 2;
 
 }  // namespace
 
@@ -36,8 +39,15 @@ void TrendCurve::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     }
 
     const bool dense = keyAxis() && lines.size() > keyAxis()->axisRect()->width();
-    const bool twin = dense && pen.width() == TWIN_STROKE_WIDTH_PX;
-    if (pen.width() > 1 && !twin) {
+    const bool twin = dense && pen.width() == DENSE_QUICK_WIDTH_PX;
+    // Columns must be device pixels: the key axis across, a raster device, no scaling.
+    const bool columns = twin && pen.style() == Qt::SolidLine
+                         && keyAxis()->orientation() == Qt::Horizontal
+                         && !painter->modes().testFlag(QCPPainter::pmVectorized)
+                         && painter->deviceTransform().type() <= QTransform::TxTranslate;
+    if (columns) {
+        drawColumns(painter, pen.color());
+    } else if (pen.width() > 1 && !twin) {
         painter->setPen(solid);
         run_segments(runs_, segments_);
         painter->drawLines(segments_);
@@ -64,4 +74,25 @@ void TrendCurve::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
         }
     }
     painter->setPen(pen);
+}
+
+void TrendCurve::drawColumns(QCPPainter* painter, const QColor& colour) const
+{
+    // The painter may be shifted by half a pixel; columns go on whole device pixels.
+    const qreal dx = painter->deviceTransform().dx();
+    const qreal shift = dx - std::floor(dx);
+    const QRect area = keyAxis()->axisRect()->rect();
+    spans_.clear();
+    for (QPolygonF& run : runs_) {
+        run.translate(shift, 0);
+        column_spans(run, DENSE_QUICK_WIDTH_PX / 2.0, area.left() - DENSE_QUICK_WIDTH_PX,
+                     area.right() + DENSE_QUICK_WIDTH_PX, spans_);
+    }
+    for (QRectF& span : spans_)
+        span.translate(-shift, 0);
+    const QBrush brush = painter->brush();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawRects(spans_);
+    painter->setBrush(brush);
 }

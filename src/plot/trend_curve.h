@@ -4,6 +4,7 @@
 
 #include <QLineF>
 #include <QPolygonF>
+#include <QRectF>
 #include <QVector>
 
 // One tag row's curve, drawn from its adaptively sampled points in the ways Qt's raster engine
@@ -14,9 +15,10 @@
 // that is still about four times slower than its 1-pixel cosmetic stroker. So dashes are cut
 // here and drawn like solid lines (what QCP::phFastPolylines cannot do for dashed pens). Where
 // the line holds more points than its axis has pixels, the rows' default 2-pixel width is drawn
-// as two 1-pixel lines one pixel apart, which there looks the same at half the cost; on sparser
-// lines, where the pair would show as a wobble on slopes and the cost is small anyway, and for
-// other widths, the wide-segment rasteriser draws.
+// solid as one filled span per pixel column (the stroke's vertical cross-section there: the
+// same look at about the cost of a 1-pixel line), dashed as two 1-pixel lines one pixel apart.
+// On sparser lines, where columns would show as steps and the pair as a wobble on slopes and
+// the cost is small anyway, and for other widths, the wide-segment rasteriser draws.
 class TrendCurve : public QCPGraph {
 public:
     TrendCurve(QCPAxis* keyAxis, QCPAxis* valueAxis);
@@ -25,7 +27,10 @@ protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 
 private:
+    void drawColumns(QCPPainter* painter, const QColor& colour) const;
+
     // Reused between draws.
     mutable QVector<QPolygonF> runs_;
     mutable QVector<QLineF> segments_;
+    mutable QVector<QRectF> spans_;
 };

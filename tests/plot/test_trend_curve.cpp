@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 constexpr int W = 400;
@@ -45,6 +48,40 @@ QPen pen(int width, Qt::PenStyle style = Qt::SolidLine)
     return p;
 }
 
+struct DenseCase {
+    int points;
+    double noise;  // peak to peak, of 0..100
+    bool gap;      // a run of missing values across the middle fifth
+};
+
+// A slow sine with noise, far more points than pixels, drawn by a curve made by `make`.
+QImage drawDenseSine(const DenseCase& c, const std::function<QCPGraph*(QCustomPlot&)>& make)
+{
+    QCustomPlot plot;
+    plot.resize(W, H);
+    plot.axisRect()->setAutoMargins(QCP::msNone);
+    plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
+    for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+        axis->setVisible(false);
+        axis->grid()->setVisible(false);
+    }
+    QCPGraph* graph = make(plot);
+    graph->setPen(pen(2));
+    QVector<double> keys, values;
+    quint32 seed = 7;
+    for (int i = 0; i < c.points; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = ((seed >> 8) / double(1u << 24) - 0.5) * c.noise;
+        const bool missing = c.gap && i > c.points * 2 / 5 && i < c.points * 3 / 5;
+        keys << i;
+        values << (missing ? qQNaN() : 50.0 + 35.0 * std::sin(i / 2000.0) + noise);
+    }
+    graph->setData(keys, values, true);
+    plot.xAxis->setRange(0, c.points - 1);
+    plot.yAxis->setRange(0, 100);
+    return plot.toPixmap(W, H).toImage();
+}
+
 // Ink in column x, in pixels of full black: the width of a black line across it.
 double thicknessAt(const QImage& img, int x)
 {
@@ -74,12 +111,11 @@ TEST(TrendCurve, TwoPixelLinesAreTwoPixelsThickSparseOrDense)
     for (int points : {40, 4000}) {
         const QImage thin = drawLine(points, pen(1));
         const QImage wide = drawLine(points, pen(2));
-        // Qt's antialiased 1-pixel lines carry 0.8 to 1 pixel of ink; a 2-pixel line about twice.
+        // Qt's antialiased 1-pixel lines carry 0.8 to 1 pixel of ink; a 2-pixel line about two.
         const double one = thicknessAt(thin, W / 2);
         const double two = thicknessAt(wide, W / 2);
         EXPECT_NEAR(one, 0.9, 0.15) << points;
-        EXPECT_GE(two, 1.7 * one) << points;
-        EXPECT_LE(two, 2.3 * one) << points;
+        EXPECT_NEAR(two, 2.0, 0.3) << points;
         EXPECT_EQ(runsAlong(wide), 1) << points;
     }
     const QImage hovered = drawLine(4000, pen(4));
@@ -99,4 +135,42 @@ TEST(TrendCurve, DashedLinesHaveGapsSparseOrDense)
 TEST(TrendCurve, NoPenDrawsNothing)
 {
     EXPECT_EQ(runsAlong(drawLine(40, pen(2, Qt::NoPen))), 0);
+}
+
+TEST(TrendCurve, DenseTwoPixelLinesLookLikeTheStrokedOnes)
+{
+    const DenseCase cases[] = {
+        {20000, 6.0, false},
+        {43201, 6.0, false},
+        {7777, 20.0, false},
+        {43201, 0.0, false},
+        {20000, 6.0, true},
+    };
+    for (const DenseCase& c : cases) {
+        const QImage drawn = drawDenseSine(
+            c, [](QCustomPlot& plot) { return new TrendCurve(plot.xAxis, plot.yAxis); });
+        const QImage stroked = drawDenseSine(c, [](QCustomPlot& plot) { return plot.addGraph(); });
+        int inked = 0, differing = 0;
+        double inkDrawn = 0, inkStroked = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const int a = 255 - qGray(drawn.pixel(x, y));
+                const int b = 255 - qGray(stroked.pixel(x, y));
+                inked += b > 0;
+                differing += std::abs(a - b) > 96;
+                inkDrawn += a;
+                inkStroked += b;
+            }
+        }
+        const std::string name = std::to_string(c.points) + " points, noise "
+                                 + std::to_string(int(c.noise)) + (c.gap ? ", gap" : "");
+        // Only edge pixels' antialiasing differs: fewer than one inked pixel in eight, and about
+        // as much ink.
+        EXPECT_LT(differing, inked / 8) << name;
+        EXPECT_NEAR(inkDrawn / inkStroked, 1.0, 0.2) << name;
+        if (c.gap) {
+            EXPECT_EQ(thicknessAt(drawn, W / 2), 0.0) << name;
+            EXPECT_GT(thicknessAt(drawn, W / 2 - W / 8), 1.5) << name;
+        }
+    }
 }
