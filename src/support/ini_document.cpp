@@ -1,12 +1,14 @@
 #include "support/ini_document.h"
 
+#include "support/text_format.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -172,24 +174,11 @@ QString describe(const QString& section, const QString& key)
 
 std::optional<int> parseIniInt(const QString& text)
 {
-    const std::string s = trimmedBlanks(text).toStdString();
-    if (s.empty())
+    const std::optional<qint64> value = textfmt::parseInteger(text);
+    if (!value || *value < std::numeric_limits<int>::min() ||
+        *value > std::numeric_limits<int>::max())
         return std::nullopt;
-    const std::size_t digits = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-    if (digits == s.size())
-        return std::nullopt;
-    for (std::size_t i = digits; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return std::nullopt;
-    }
-    // from_chars takes '-' but not '+'.
-    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
-    const char* last = s.data() + s.size();
-    int result = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, result);
-    if (ec != std::errc() || ptr != last)
-        return std::nullopt;
-    return result;
+    return static_cast<int>(*value);
 }
 
 std::optional<bool> parseIniBool(const QString& text)
