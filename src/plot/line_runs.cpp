@@ -21,6 +21,18 @@ void closeRun(QPolygonF& run, QVector<QPolygonF>& out)
     run.clear();
 }
 
+// The pattern's total length, or 0 where it draws solid.
+qreal dashLength(const QVector<qreal>& pattern)
+{
+    qreal length = 0;
+    for (qreal v : pattern) {
+        if (!(v >= 0))
+            return 0;
+        length += v;
+    }
+    return length >= MIN_PATTERN_PX ? length : 0;
+}
+
 }  // namespace
 
 void solid_runs(const QVector<QPointF>& points, QVector<QPolygonF>& out)
@@ -39,15 +51,7 @@ void solid_runs(const QVector<QPointF>& points, QVector<QPolygonF>& out)
 void dashed_runs(const QVector<QPointF>& points, const QVector<qreal>& pattern,
                  QVector<QPolygonF>& out)
 {
-    qreal patternLength = 0;
-    for (qreal v : pattern) {
-        if (!(v >= 0)) {
-            solid_runs(points, out);
-            return;
-        }
-        patternLength += v;
-    }
-    if (pattern.isEmpty() || !(patternLength >= MIN_PATTERN_PX)) {
+    if (dashLength(pattern) == 0) {
         solid_runs(points, out);
         return;
     }
@@ -209,6 +213,78 @@ void column_spans(const QPolygonF& run, qreal halfWidth, qreal clipLeft, qreal c
         if (covered > 0)
             out.append(QRectF(c, t / covered, 1, (u - t) / covered));
     }
+}
+
+namespace {
+
+// Whether `place` (arc length from the run's start) falls in a dash of `pattern`.
+bool inDash(qreal place, const QVector<qreal>& pattern, qreal patternLength)
+{
+    qreal left = std::fmod(place, patternLength);
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (left < pattern[i])
+            return i % 2 == 0;
+        left -= pattern[i];
+    }
+    return false;
+}
+
+}  // namespace
+
+void dashed_column_spans(const QPolygonF& run, const QVector<qreal>& pattern, qreal halfWidth,
+                         qreal clipLeft, qreal clipRight, QVector<QRectF>& out)
+{
+    const int start = out.size();
+    column_spans(run, halfWidth, clipLeft, clipRight, out);
+    const qreal patternLength = dashLength(pattern);
+    if (out.size() == start || patternLength == 0)
+        return;
+    const int first = static_cast<int>(out[start].left());
+    const int columns = static_cast<int>(out.last().left()) - first + 1;
+
+    // The arc lengths at which the run enters and leaves each column.
+    constexpr qreal NONE = std::numeric_limits<qreal>::infinity();
+    QVector<qreal> enter(columns, NONE), leave(columns, -NONE);
+    qreal along = 0;
+    for (int i = 1; i < run.size(); ++i) {
+        const QPointF a = run[i - 1];
+        const QPointF b = run[i];
+        const qreal dx = b.x() - a.x();
+        const qreal length = std::hypot(dx, b.y() - a.y());
+        const int from = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()))) - first);
+        const int to =
+            std::min(columns - 1, static_cast<int>(std::floor(std::max(a.x(), b.x()))) - first);
+        for (int c = from; c <= to; ++c) {
+            qreal t0 = 0, t1 = 1;
+            if (dx != 0) {
+                t0 = (first + c - a.x()) / dx;
+                t1 = (first + c + 1 - a.x()) / dx;
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                t0 = std::max<qreal>(t0, 0);
+                t1 = std::min<qreal>(t1, 1);
+            }
+            enter[c] = std::min(enter[c], along + t0 * length);
+            leave[c] = std::max(leave[c], along + t1 * length);
+        }
+        along += length;
+    }
+    // Columns the stroke reaches beyond the path's ends take the nearest end's place.
+    qreal place = 0;
+    QVector<qreal> middle(columns);
+    for (int c = 0; c < columns; ++c) {
+        if (enter[c] <= leave[c])
+            place = (enter[c] + leave[c]) / 2;
+        middle[c] = place;
+    }
+
+    int kept = start;
+    for (int i = start; i < out.size(); ++i) {
+        const int c = static_cast<int>(out[i].left()) - first;
+        if (inDash(middle[c], pattern, patternLength))
+            out[kept++] = out[i];
+    }
+    out.resize(kept);
 }
 
 void run_segments(const QVector<QPolygonF>& runs, QVector<QLineF>& out)

@@ -34,5 +34,12 @@ QPolygonF twin_run(const QPolygonF& run);
 void column_spans(const QPolygonF& run, qreal halfWidth, qreal clipLeft, qreal clipRight,
                   QVector<QRectF>& out);
 
+// The columns column_spans gives for `run`, keeping only those whose place along the run falls
+// in a dash of `pattern` (as for dashed_runs, starting at the run's start): the place is the arc
+// length at the middle of the run's path through the column. On a line with more points than
+// pixels this draws the dashes at the cost of a solid line.
+void dashed_column_spans(const QPolygonF& run, const QVector<qreal>& pattern, qreal halfWidth,
+                         qreal clipLeft, qreal clipRight, QVector<QRectF>& out);
+
 // The segments of all runs.
 void run_segments(const QVector<QPolygonF>& runs, QVector<QLineF>& out);

@@ -2,12 +2,13 @@
 
 #include "plot/line_runs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The width drawn the quick ways on dense lines: as filled columns when solid, as two 1-pixel
-// lines one pixel apart when dashed.
+// The width drawn the quick ways on dense lines: as filled columns, or as two 1-pixel lines one
+// pixel apart when dashed where columns cannot be used.
 constexpr int DENSE_QUICK_WIDTH_PX = 2;
 
 }  // namespace
@@ -26,27 +27,33 @@ void TrendCurve::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
 
     QPen solid = pen;
     solid.setStyle(Qt::SolidLine);
-    if (pen.style() == Qt::SolidLine) {
-        solid_runs(lines, runs_);
-    } else {
+    const bool dashed = pen.style() != Qt::SolidLine;
+    QVector<qreal> pattern;
+    if (dashed) {
         // Qt's dash pattern is in units of the pen width; a cosmetic width 0 draws 1 pixel.
         const qreal unit = pen.widthF() > 0 ? pen.widthF() : 1.0;
-        QVector<qreal> pattern = pen.dashPattern();
+        pattern = pen.dashPattern();
         for (qreal& v : pattern)
             v *= unit;
-        dashed_runs(lines, pattern, runs_);
         solid.setCapStyle(Qt::FlatCap);  // square caps would fill the gaps
     }
 
     const bool dense = keyAxis() && lines.size() > keyAxis()->axisRect()->width();
     const bool twin = dense && pen.width() == DENSE_QUICK_WIDTH_PX;
     // Columns must be device pixels: the key axis across, a raster device, no scaling.
-    const bool columns = twin && pen.style() == Qt::SolidLine
+    const bool columns = dense
+                         && (dashed ? pen.width() <= DENSE_QUICK_WIDTH_PX
+                                    : pen.width() == DENSE_QUICK_WIDTH_PX)
                          && keyAxis()->orientation() == Qt::Horizontal
                          && !painter->modes().testFlag(QCPPainter::pmVectorized)
                          && painter->deviceTransform().type() <= QTransform::TxTranslate;
+    if (columns || !dashed)
+        solid_runs(lines, runs_);
+    else
+        dashed_runs(lines, pattern, runs_);
+
     if (columns) {
-        drawColumns(painter, pen.color());
+        drawColumns(painter, pen.color(), std::max<qreal>(pen.widthF(), 1) / 2, pattern);
     } else if (pen.width() > 1 && !twin) {
         painter->setPen(solid);
         run_segments(runs_, segments_);
@@ -76,7 +83,8 @@ void TrendCurve::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     painter->setPen(pen);
 }
 
-void TrendCurve::drawColumns(QCPPainter* painter, const QColor& colour) const
+void TrendCurve::drawColumns(QCPPainter* painter, const QColor& colour, qreal halfWidth,
+                             const QVector<qreal>& dashPattern) const
 {
     // The painter may be shifted by half a pixel; columns go on whole device pixels.
     const qreal dx = painter->deviceTransform().dx();
@@ -85,8 +93,12 @@ void TrendCurve::drawColumns(QCPPainter* painter, const QColor& colour) const
     spans_.clear();
     for (QPolygonF& run : runs_) {
         run.translate(shift, 0);
-        column_spans(run, DENSE_QUICK_WIDTH_PX / 2.0, area.left() - DENSE_QUICK_WIDTH_PX,
-                     area.right() + DENSE_QUICK_WIDTH_PX, spans_);
+        const qreal clipLeft = area.left() - DENSE_QUICK_WIDTH_PX;
+        const qreal clipRight = area.right() + DENSE_QUICK_WIDTH_PX;
+        if (dashPattern.isEmpty())
+            column_spans(run, halfWidth, clipLeft, clipRight, spans_);
+        else
+            dashed_column_spans(run, dashPattern, halfWidth, clipLeft, clipRight, spans_);
     }
     for (QRectF& span : spans_)
         span.translate(-shift, 0);

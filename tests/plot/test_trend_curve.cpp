@@ -55,7 +55,8 @@ struct DenseCase {
 };
 
 // A slow sine with noise, far more points than pixels, drawn by a curve made by `make`.
-QImage drawDenseSine(const DenseCase& c, const std::function<QCPGraph*(QCustomPlot&)>& make)
+QImage drawDenseSine(const DenseCase& c, const std::function<QCPGraph*(QCustomPlot&)>& make,
+                     const QPen& linePen = pen(2))
 {
     QCustomPlot plot;
     plot.resize(W, H);
@@ -66,7 +67,7 @@ QImage drawDenseSine(const DenseCase& c, const std::function<QCPGraph*(QCustomPl
         axis->grid()->setVisible(false);
     }
     QCPGraph* graph = make(plot);
-    graph->setPen(pen(2));
+    graph->setPen(linePen);
     QVector<double> keys, values;
     quint32 seed = 7;
     for (int i = 0; i < c.points; ++i) {
@@ -171,6 +172,39 @@ TEST(TrendCurve, DenseTwoPixelLinesLookLikeTheStrokedOnes)
         if (c.gap) {
             EXPECT_EQ(thicknessAt(drawn, W / 2), 0.0) << name;
             EXPECT_GT(thicknessAt(drawn, W / 2 - W / 8), 1.5) << name;
+        }
+    }
+}
+
+TEST(TrendCurve, DenseDashedLinesHaveGapsAndAboutTheStrokedInk)
+{
+    const DenseCase cases[] = {
+        {43201, 6.0, false},
+        {7777, 20.0, false},
+        {43201, 0.0, false},
+    };
+    for (const DenseCase& c : cases) {
+        for (int width : {1, 2}) {
+            const QPen dashed = pen(width, Qt::DashLine);
+            const QImage drawn = drawDenseSine(
+                c, [](QCustomPlot& plot) { return new TrendCurve(plot.xAxis, plot.yAxis); },
+                dashed);
+            const QImage stroked =
+                drawDenseSine(c, [](QCustomPlot& plot) { return plot.addGraph(); }, dashed);
+            const std::string name = std::to_string(c.points) + " points, noise "
+                                     + std::to_string(int(c.noise)) + ", width "
+                                     + std::to_string(width);
+            int bare = 0;
+            double inkDrawn = 0, inkStroked = 0;
+            for (int x = 20; x < W - 20; ++x) {
+                const double ink = thicknessAt(drawn, x);
+                bare += ink < 0.1;
+                inkDrawn += ink;
+                inkStroked += thicknessAt(stroked, x);
+            }
+            EXPECT_GT(bare, (W - 40) / 10) << name;
+            EXPECT_GT(inkDrawn / inkStroked, 0.5) << name;
+            EXPECT_LT(inkDrawn / inkStroked, 1.5) << name;
         }
     }
 }
