@@ -20,6 +20,7 @@
 #include "acquisition/disp_data_timer.h"
 #include "acquisition/refresh_plan.h"
 #include "bench_database.h"
+#include "bench_options.h"
 #include "shared/shared_state.h"
 #include "support/text_format.h"
 
@@ -59,22 +60,8 @@ struct Options {
 
 Options parse(int argc, char** argv)
 {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--smoke") {
-            o.smoke = true;
-        } else if (a == "--state" && i + 1 < argc) {
-            o.stateFile = argv[++i];
-        } else if (a == "--reps" && i + 1 < argc) {
-            const auto n = textfmt::parseInteger(QString::fromLocal8Bit(argv[++i]));
-            if (!n || *n < 1)
-                throw std::invalid_argument("--reps needs a positive integer");
-            o.ticks = static_cast<int>(*n);
-        } else {
-            throw std::invalid_argument("usage: bench_live_tick [--smoke] [--state FILE] [--reps N]");
-        }
-    }
+    const bench::CommonOptions common = bench::parseCommonOptions(argc, argv, "bench_live_tick");
+    Options o{common.smoke, common.stateFile, common.reps.value_or(30)};
     if (o.smoke)
         o.ticks = std::min(o.ticks, 5);
     return o;

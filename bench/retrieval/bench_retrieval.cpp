@@ -24,6 +24,7 @@
 //                 without it the program starts a sandbox of its own and stops it afterwards
 //   --reps N      repetitions per measurement
 
+#include "bench_options.h"
 #include "bench_support.h"
 #include "shared/series_load.h"
 #include "support/text_format.h"
@@ -307,26 +308,13 @@ void printRow(const std::string& name, const Figures& f)
 
 Options parseOptions(int argc, char** argv)
 {
+    const bench::CommonOptions common = bench::parseCommonOptions(argc, argv, "bench_retrieval");
     Options o;
-    bool repsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--smoke") {
-            o.smoke = true;
-        } else if (a == "--state" && i + 1 < argc) {
-            o.stateFile = argv[++i];
-        } else if (a == "--reps" && i + 1 < argc) {
-            const auto n = textfmt::parseInteger(QString::fromUtf8(argv[++i]));
-            if (!n || *n < 1 || *n > 1000)
-                throw std::invalid_argument("--reps takes a number from 1 to 1000");
-            o.size.reps = static_cast<int>(*n);
-            repsGiven = true;
-        } else {
-            throw std::invalid_argument("usage: bench_retrieval [--smoke] [--state FILE] [--reps N]");
-        }
-    }
+    o.smoke = common.smoke;
+    o.stateFile = common.stateFile;
+    o.size.reps = common.reps.value_or(o.size.reps);
     if (o.smoke)
-        o.size = {2, 600, 1, repsGiven ? o.size.reps : 2};
+        o.size = {2, 600, 1, common.reps.value_or(2)};
     return o;
 }
 
