@@ -1,14 +1,20 @@
 #pragma once
 
 // Shared data for the plot's tests: the shared records filled as the display-data timer and the
-// tag table fill them.
+// tag table fill them, and a laid-out plot on a fake clock.
 
+#include "plot/graph_widget.h"
+#include "plot/plot_clock.h"
 #include "shared/shared_state.h"
 
+#include <QApplication>
 #include <QString>
 #include <QtGlobal>
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace plottest {
@@ -49,5 +55,37 @@ inline void setTag(int row, int dbid, double lower = 0.0, double upper = 100.0)
     r.LowerLimit = lower;
     r.UpperLimit = upper;
 }
+
+// 2023-11-15 07:13:20 in Tokyo.
+constexpr qint64 T0 = 1700000000;
+constexpr qint64 FAKE_NOW = T0 + 2000;
+
+inline qint64 fakeNow() { return FAKE_NOW; }
+
+// A GraphWidget of 800 x 400 on the fake clock, laid out so pixel mapping works without a
+// screen; the shared records and the application's style sheet are reset around each test.
+class PlotFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_shared_state_for_tests();
+        previousClock_ = set_plot_clock(&fakeNow);
+        plot = std::make_unique<GraphWidget>();
+        plot->resize(800, 400);
+        plot->replot();
+    }
+    void TearDown() override
+    {
+        plot.reset();
+        qApp->setStyleSheet(QString());
+        set_plot_clock(previousClock_);
+        reset_shared_state_for_tests();
+    }
+
+    std::unique_ptr<GraphWidget> plot;
+
+private:
+    PlotClock previousClock_ = nullptr;
+};
 
 }  // namespace plottest

@@ -28,10 +28,6 @@ using namespace plottest;
 
 namespace {
 
-constexpr qint64 T0 = 1700000000;
-
-qint64 fakeNow() { return T0 + 2000; }
-
 QString line(const QString& name, const QString& value, const char* colour = "#1f77b4")
 {
     return floating_pad::rich_text({QColor(colour), name, value, false});

@@ -22,31 +22,12 @@
 #include <memory>
 #include <vector>
 
+using namespace plottest;
+
 namespace {
 
-// 2023-11-15 07:13:20 in Tokyo.
-constexpr qint64 T0 = 1700000000;
-constexpr qint64 FAKE_NOW = T0 + 2000;
-
-qint64 fakeNow() { return FAKE_NOW; }
-
-class GraphWidgetTest : public ::testing::Test {
+class GraphWidgetTest : public PlotFixture {
 protected:
-    void SetUp() override
-    {
-        reset_shared_state_for_tests();
-        previousClock_ = set_plot_clock(&fakeNow);
-        plot = std::make_unique<GraphWidget>();
-        plot->resize(800, 400);
-        plot->replot();  // lays the plot out, so pixel mapping works without a screen
-    }
-    void TearDown() override
-    {
-        plot.reset();
-        set_plot_clock(previousClock_);
-        reset_shared_state_for_tests();
-    }
-
     const QVector<double>& tickPositions() const
     {
         return plot->time_axis()->explicitTicker().positions();
@@ -82,16 +63,10 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, pos, button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(plot.get(), &release);
     }
-
-    std::unique_ptr<GraphWidget> plot;
-
-private:
-    PlotClock previousClock_ = nullptr;
 };
 
 }  // namespace
 
-using namespace plottest;
 
 TEST_F(GraphWidgetTest, WithoutDataItShowsTheLastThousandSeconds)
 {

@@ -34,12 +34,6 @@ using namespace plottest;
 
 namespace {
 
-// 2023-11-15 07:13:20 in Tokyo.
-constexpr qint64 T0 = 1700000000;
-constexpr qint64 FAKE_NOW = T0 + 2000;
-
-qint64 fakeNow() { return FAKE_NOW; }
-
 // Answers the next menu with the entry `text`, looked for in its submenus too.
 void chooseEntry(ui_seam::Script& script, const QString& text)
 {
@@ -65,34 +59,13 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
-class PlotMenuTest : public ::testing::Test {
+class PlotMenuTest : public PlotFixture {
 protected:
-    void SetUp() override
-    {
-        reset_shared_state_for_tests();
-        previousClock_ = set_plot_clock(&fakeNow);
-        plot = std::make_unique<GraphWidget>();
-        plot->resize(800, 400);
-        plot->replot();
-    }
-    void TearDown() override
-    {
-        plot.reset();
-        qApp->setStyleSheet(QString());
-        set_plot_clock(previousClock_);
-        reset_shared_state_for_tests();
-    }
-
     // The colour of the plot's background, read from its rendered image.
     QColor backgroundColour() const
     {
         return plot->toPixmap(800, 400).toImage().pixelColor(2, 2);
     }
-
-    std::unique_ptr<GraphWidget> plot;
-
-private:
-    PlotClock previousClock_ = nullptr;
 };
 
 }  // namespace

@@ -12,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <stdexcept>
 
 using namespace plottest;
@@ -25,7 +22,7 @@ namespace {
 const float NaNf = std::nanf("");
 
 // 2025-03-30 01:59:58 CET; two seconds later the clocks show 03:00:00 CEST.
-constexpr qint64 T0 = 1743296398;
+constexpr qint64 SPRING_T0 = 1743296398;
 
 std::vector<float> valuesOf(const std::vector<ScreenColumn>& columns, const QString& name)
 {
@@ -71,7 +68,7 @@ TEST_F(ScreenCsvTest, EveryRowWithATagGivesAGapFilledCopy)
     name(3, "nothing");
     setTag(5, 42);  // chosen, not yet in the graph data
     name(5, "new");
-    publish(stamps(T0, 6), {{7, {NaNf, NaNf, 1.5f, NaNf, 2.5f, NaNf}},
+    publish(stamps(SPRING_T0, 6), {{7, {NaNf, NaNf, 1.5f, NaNf, 2.5f, NaNf}},
                             {8, {4.0f, NaNf, NaNf, 5.0f, NaNf, 6.0f}},
                             {9, constant(6, NaNf)}});
 
@@ -98,7 +95,7 @@ TEST_F(ScreenCsvTest, ANameMetAgainKeepsItsPlaceAndTakesTheLaterSeries)
     name(4, "other");
     setTag(9, 9);
     name(9, "twin");
-    publish(stamps(T0, 2), {{7, constant(2, 1)}, {8, constant(2, 2)}, {9, constant(2, 3)}});
+    publish(stamps(SPRING_T0, 2), {{7, constant(2, 1)}, {8, constant(2, 2)}, {9, constant(2, 3)}});
 
     const auto columns = screen_columns(rows(), graph_data_global);
     ASSERT_EQ(columns.size(), 2u);
@@ -112,7 +109,7 @@ TEST_F(ScreenCsvTest, NothingToWriteWithoutTimesOrTags)
     EXPECT_FALSE(screen_table(rows(), graph_data_global)) << "empty table, no data";
     setTag(0, 7);
     EXPECT_FALSE(screen_table(rows(), graph_data_global)) << "no time stamps yet";
-    publish(stamps(T0, 3), {{7, constant(3, 1)}});
+    publish(stamps(SPRING_T0, 3), {{7, constant(3, 1)}});
     rows()[0].DBID = -1;
     EXPECT_FALSE(screen_table(rows(), graph_data_global)) << "no row holds a tag";
     rows()[0].DBID = 7;
@@ -127,7 +124,7 @@ TEST_F(ScreenCsvTest, FileBytes)
     name(1, "He said \"hi\"");
     setTag(2, 9);
     name(2, "Temp °C");
-    publish(stamps(T0, 3), {{7, {0.1f, NaNf, 2e16f}},
+    publish(stamps(SPRING_T0, 3), {{7, {0.1f, NaNf, 2e16f}},
                             {8, {NaNf, -12.75f, 0.0001f}},
                             {9, {1e-5f, 100.0f, -std::numeric_limits<float>::infinity()}}});
 
@@ -150,7 +147,7 @@ TEST_F(ScreenCsvTest, AColumnNotYetInTheDataLeavesTheHeaderOnly)
     name(0, "old");
     setTag(1, 42);
     name(1, "new");
-    publish(stamps(T0, 3), {{7, constant(3, 1)}});
+    publish(stamps(SPRING_T0, 3), {{7, constant(3, 1)}});
     const auto table = screen_table(rows(), graph_data_global);
     ASSERT_TRUE(table);
     EXPECT_EQ(screen_csv_bytes(*table), QByteArray("\xEF\xBB\xBFTimestamp,old,new\r\n"));
@@ -158,8 +155,8 @@ TEST_F(ScreenCsvTest, AColumnNotYetInTheDataLeavesTheHeaderOnly)
 
 TEST_F(ScreenCsvTest, ProposedFileNameIsTheLocalTimeOfTheExport)
 {
-    EXPECT_EQ(screen_export_file_name(T0), "screen_export_2025_03_30_01_59_58.csv");
-    EXPECT_EQ(screen_export_file_name(T0 + 2), "screen_export_2025_03_30_03_00_00.csv");
+    EXPECT_EQ(screen_export_file_name(SPRING_T0), "screen_export_2025_03_30_01_59_58.csv");
+    EXPECT_EQ(screen_export_file_name(SPRING_T0 + 2), "screen_export_2025_03_30_03_00_00.csv");
 }
 
 TEST_F(ScreenCsvTest, WritingReplacesTheFileAndAFailedWriteKeepsTheOldOne)

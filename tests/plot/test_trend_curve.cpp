@@ -15,10 +15,9 @@ namespace {
 constexpr int W = 400;
 constexpr int H = 200;
 
-// A horizontal line at 50.3 (of 0..100) drawn by one curve of `points` samples.
-QImage drawLine(int points, const QPen& pen)
+// A W x H plot whose axis rect fills the widget, without axes or grid: only curves are drawn.
+void makeBareCanvas(QCustomPlot& plot)
 {
-    QCustomPlot plot;
     plot.resize(W, H);
     plot.axisRect()->setAutoMargins(QCP::msNone);
     plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
@@ -26,6 +25,13 @@ QImage drawLine(int points, const QPen& pen)
         axis->setVisible(false);
         axis->grid()->setVisible(false);
     }
+}
+
+// A horizontal line at 50.3 (of 0..100) drawn by one curve of `points` samples.
+QImage drawLine(int points, const QPen& pen)
+{
+    QCustomPlot plot;
+    makeBareCanvas(plot);
     auto* curve = new TrendCurve(plot.xAxis, plot.yAxis);
     curve->setPen(pen);
     QVector<double> keys, values;
@@ -59,13 +65,7 @@ QImage drawDenseSine(const DenseCase& c, const std::function<QCPGraph*(QCustomPl
                      const QPen& linePen = pen(2))
 {
     QCustomPlot plot;
-    plot.resize(W, H);
-    plot.axisRect()->setAutoMargins(QCP::msNone);
-    plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
-    for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
-        axis->setVisible(false);
-        axis->grid()->setVisible(false);
-    }
+    makeBareCanvas(plot);
     QCPGraph* graph = make(plot);
     graph->setPen(linePen);
     QVector<double> keys, values;

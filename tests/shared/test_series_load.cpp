@@ -55,16 +55,6 @@ std::string insertAggregate(const std::string& table, const std::vector<std::str
 // Column j of a matrix as a vector (NaN compared as equal through FloatMatrix rules).
 std::vector<float> column(const FloatMatrix& m, std::size_t j) { return columnOf(m, j).toVector(); }
 
-bool sameFloats(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
-            return false;
-    return true;
-}
-
 #define EXPECT_FLOATS(actual, ...) \
     EXPECT_PRED2(sameFloats, actual, (std::vector<float>{__VA_ARGS__}))
 

@@ -1,6 +1,7 @@
 // nan_forward_fill_1d_inplace: arrays and matrix columns, filled in place.
 
 #include "shared/series_load.h"
+#include "test_series_load_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+using seriestest::sameFloats;
+
 namespace {
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 const float Inf = std::numeric_limits<float>::infinity();
 const double DefaultFill = std::numeric_limits<double>::quiet_NaN();
-
-bool sameFloats(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
-            return false;
-    return true;
-}
 
 }  // namespace
 

@@ -18,6 +18,17 @@ constexpr int kShanghai = 8 * 3600;
 // 2025-12-18 08:00:00 at +08:00.
 constexpr qint64 kDay = 1766016000;
 
+// Equal sizes and elements, NaN equal to NaN.
+inline bool sameFloats(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
+            return false;
+    return true;
+}
+
 inline vontrel::AwareDateTime at(double epochSec, int offset = kShanghai)
 {
     return {static_cast<qint64>(std::llround(epochSec * 1e6)), offset};
