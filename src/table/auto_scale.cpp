@@ -17,7 +17,8 @@ std::optional<LimitRange> autoScaleRange(const ColumnView& data, int denominator
     double mx = 0.0;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const double v = data[i];
-        if (std::isnan(v))
+        // An infinite sample would make the limits NaN and hide the curve.
+        if (!std::isfinite(v))
             continue;
         if (!any) {
             mn = mx = v;

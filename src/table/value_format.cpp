@@ -35,7 +35,9 @@ QString numberText(double value)
 
 QString limitCellText(double value)
 {
-    return textfmt::fixedText(value, table_const::LIMIT_CELL_DECIMALS);
+    // Qt's own text (ties away from zero, 0.0000 for negative zero): the cell is read back as
+    // the stored limit, so the text decides the value.
+    return QString::number(value, 'f', table_const::LIMIT_CELL_DECIMALS);
 }
 
 QString menuLimitText(double value)

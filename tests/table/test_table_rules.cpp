@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +64,12 @@ TEST(TableValueText, NumberAndLimitTexts)
     EXPECT_EQ(table_text::limitCellText(100.0), "100.0000");
     EXPECT_EQ(table_text::limitCellText(-0.5), "-0.5000");
     EXPECT_EQ(table_text::limitCellText(12.34567), "12.3457");
+    // Ties and negative zero as QString::number(value, 'f', 4) writes them: the cell is read
+    // back, so the stored limit follows the text.
+    const std::pair<double, const char*> ties[] = {
+        {0.03125, "0.0313"}, {1.15625, "1.1563"}, {-0.03125, "-0.0313"}, {-0.0, "0.0000"}};
+    for (const auto& [value, text] : ties)
+        EXPECT_EQ(table_text::limitCellText(value), text) << value;
     EXPECT_EQ(table_text::menuLimitText(-12.3456), "-12.346");
     EXPECT_EQ(table_text::menuLimitText(0.0), "0.000");
 }
@@ -188,6 +196,33 @@ TEST(TableAutoScale, FlatShortAndEmptyColumns)
     EXPECT_FALSE(scale({1.f, 2.f, 3.f, 4.f}, 1, 1, 1));
     EXPECT_FALSE(scale({nan, nan, nan, nan, nan, nan}, 1, 1, 1));
     EXPECT_FALSE(table_scale::autoScaleRange(ColumnView(), 1, 1, 1));
+}
+
+TEST(TableAutoScale, InfinitiesAreLeftOutLikeNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> data;
+        std::optional<std::pair<double, double>> range;  // lower, upper; none: nothing changes
+    };
+    const Case cases[] = {
+        {"+inf among values", {0.f, inf, 5.f, 10.f, 2.f}, std::pair{-0.5, 10.5}},
+        {"-inf among values", {0.f, -inf, 5.f, 10.f, nan}, std::pair{-0.5, 10.5}},
+        {"both among values", {inf, 0.f, -inf, 10.f, inf}, std::pair{-0.5, 10.5}},
+        {"one finite value", {inf, -inf, 3.f, nan, inf}, std::pair{3.0 - 1.1, 3.0 + 1.1}},
+        {"all infinite", {inf, inf, -inf, inf, -inf}, std::nullopt},
+        {"infinite and NaN", {inf, nan, -inf, nan, nan}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto range = scale(c.data, 1, 1, 1);
+        ASSERT_EQ(range.has_value(), c.range.has_value()) << c.name;
+        if (!range)
+            continue;
+        EXPECT_DOUBLE_EQ(range->lower, c.range->first) << c.name;
+        EXPECT_DOUBLE_EQ(range->upper, c.range->second) << c.name;
+    }
 }
 
 TEST(TableRows, NeighbourSearchSkipsEmptyRows)
