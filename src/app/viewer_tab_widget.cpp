@@ -8,8 +8,12 @@
 #include "shared/shared_state.h"
 #include "shims/ui_seam.h"
 #include "table/data_grid_panel.h"
+#include "timenav/period_selector.h"
+#include "timenav/period_table.h"
 #include "timenav/span_control.h"
+#include "timenav/timenav_constants.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -82,6 +86,14 @@ void ViewerTabWidget::connectWidgets()
             &ViewerTabWidget::open_save_dialog);
     connect(table_widget, &dataGridPanel::clearPlotSignal, graph_widget, &GraphWidget::clear_plot);
     connect(graph_widget, &GraphWidget::load_setting_signal, this, &ViewerTabWidget::load_file);
+
+    // The selector announced its first period while the bar was still being built, before
+    // anyone listened: the first window is the period it shows, not the time info's default.
+    const int shownIndex =
+        periods::index_of_label(spanControl->periodSelector()->combo()->currentText()).value();
+    const qint64 shownPeriod = PERIOD_PRESETS.at(static_cast<std::size_t>(shownIndex)).seconds;
+    table_data_global.timeInfo.duration_sec = shownPeriod;
+    table_data_global.timeInfo.fresh_rate = PeriodSelector::get_fresh_rate(shownPeriod);
 }
 
 void ViewerTabWidget::open_save_dialog()

@@ -50,6 +50,7 @@ AppFrame* mainWindow()
 // What the window showed once data had arrived for the tag set at start-up.
 struct Seen {
     bool dataArrived = false;
+    qint64 windowSpan = 0;
     int curvePoints = 0;
     QString left;
     QString right;
@@ -108,6 +109,9 @@ TEST(AppSmoke, StartsConnectsAndShowsDataOnceATagIsSet)
         if (!seen.dataArrived && polls < 1200)
             return;
         seen.curvePoints = w->viewerTab_widget->graph_widget->pdi_list[0]->data()->size();
+        if (seen.dataArrived)
+            seen.windowSpan =
+                graph_data_global.time_array.back() - graph_data_global.time_array.front();
         seen.left = w->status_left_label->text();
         seen.right = w->status_right_label->text();
         seen.title = w->windowTitle();
@@ -122,6 +126,7 @@ TEST(AppSmoke, StartsConnectsAndShowsDataOnceATagIsSet)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen.dataArrived);
     EXPECT_GT(seen.curvePoints, 200);
+    EXPECT_EQ(seen.windowSpan, 1800) << "the first window is the selector's 30min";
     EXPECT_TRUE(seen.left.startsWith("  Current Time: ")) << seen.left.toStdString();
     EXPECT_TRUE(seen.right.startsWith("  Running Mode, Figure data freshed at "))
         << seen.right.toStdString();

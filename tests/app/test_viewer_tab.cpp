@@ -9,8 +9,10 @@
 #include "shims/ui_seam.h"
 #include "table/data_grid_panel.h"
 #include "table/value_format.h"
+#include "timenav/period_selector.h"
 #include "timenav/span_control.h"
 
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QDir>
@@ -231,6 +233,19 @@ TEST_F(ViewerTab, LayoutHoldsPlotAndTableInASplitterAndTheTimeBarBelow)
     EXPECT_TRUE(qobject_cast<QGroupBox*>(tab->spanControl->parentWidget()));
     EXPECT_TRUE(tab->acceptDrops());
     EXPECT_EQ(tab->disp_data_timer->parent(), nullptr);
+}
+
+TEST_F(ViewerTab, FirstWindowIsThePeriodTheSelectorShows)
+{
+    EXPECT_EQ(tab->spanControl->periodSelector()->combo()->currentText(), "30min");
+    EXPECT_EQ(table_data_global.timeInfo.duration_sec, 1800);
+    EXPECT_EQ(table_data_global.timeInfo.fresh_rate, PeriodSelector::get_fresh_rate(1800));
+
+    LogCapture log;  // no server here: the timer says so and takes the local clock
+    emit tab->table_widget->tagChangedSignal();
+    EXPECT_EQ(tab->disp_data_timer->fresh_rate, 1);
+    const auto [start, end] = tab->disp_data_timer->_get_time_range();
+    EXPECT_EQ(end - start, 1800);
 }
 
 TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
