@@ -99,8 +99,8 @@ public slots:
     void _handle_data_error(const QString& msg);
 
 private:
-    // The tasks' results pass here first: only the latest dispatch's result counts, and only
-    // while the object is not cleaned up. Clears the in-flight mark.
+    // The tasks' results pass here first: only the first outcome of the latest dispatch counts,
+    // and only while the object is not cleaned up. Clears the in-flight mark.
     bool acceptResult(quint64 dispatch);
     // A history request that came while a query was in flight, run once its result is handled.
     void runDeferredRequest();

@@ -113,7 +113,9 @@ void DispDataTimer::_start_worker(qint64 start, qint64 end, ResultSlot callback)
 
 bool DispDataTimer::acceptResult(quint64 dispatch)
 {
-    if (cleanedUp_ || dispatch != dispatchSerial_)
+    // The first outcome of a dispatch counts: a task whose result could not be handed over
+    // in full may report an error after it.
+    if (cleanedUp_ || dispatch != dispatchSerial_ || !queryInFlight_)
         return false;
     queryInFlight_ = false;
     return true;

@@ -5,7 +5,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -67,20 +66,23 @@ SeriesResult WorkTask::read() const
 void WorkTask::run()
 {
     try {
-        std::optional<SeriesResult> result;
         std::string failure;
+        bool delivering = false;
         try {
             // An empty or reversed range reads nothing and takes no lock.
-            result = end_time > start_time ? read() : SeriesResult{};
+            const SeriesResult result = end_time > start_time ? read() : SeriesResult{};
+            delivering = true;
+            emit signals_->data_ready(result.times, result.values);
+            return;
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
             failure = "unknown error";
         }
-        if (result) {
-            emit signals_->data_ready(result->times, result->values);
-            return;
-        }
+        // The timer queries again only after an outcome: a result that could not be handed
+        // over is reported as an error.
+        if (delivering)
+            failure = "cannot deliver the query result: " + failure;
         spdlog::error("Error in WorkTask: " + failure);
         try {
             const auto guard = _conn_lock();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <new>
 #include <thread>
 
 using namespace acquisition;
@@ -205,6 +206,21 @@ TEST_F(WorkTaskTest, NoConnectionIsAFailure)
     const Outcome out = runTask(&task);
     EXPECT_EQ(out.ready, 0);
     EXPECT_EQ(out.errors, 1);
+    EXPECT_EQ(log.count("Error in WorkTask: "), 1);
+}
+
+// A result that cannot be handed over (here a receiver that throws, as a failed payload copy
+// would) is still an outcome: the timer waits for one before it queries again.
+TEST_F(WorkTaskTest, AFailedResultEmissionIsReportedAsAnError)
+{
+    LogCapture log;
+    WorkTask task(nullptr, {1}, at(kBase), at(kBase), kUnitSec, nullptr);
+    QObject::connect(task.signals_.get(), &WorkerSignals::data_ready,
+                     [](const std::vector<qint64>&, const FloatMatrix&) { throw std::bad_alloc(); });
+    const Outcome out = runTask(&task);
+    EXPECT_EQ(out.ready, 0);
+    EXPECT_EQ(out.errors, 1);
+    EXPECT_NE(out.error.indexOf("deliver"), -1) << out.error.toStdString();
     EXPECT_EQ(log.count("Error in WorkTask: "), 1);
 }
 
