@@ -73,8 +73,11 @@ void DispDataTimer::_append_right(qint64 start_ts, qint64 /*end_ts*/,
         _reload_all_data(timestamps, values);
         return;
     }
-    if (!merge_right_in_place(held.time_array, held.data_array, start_ts, timestamps, values))
-        storeHeld(merge_right(held.time_array, held.data_array, start_ts, timestamps, values));
+    const qint64 step = grid_step_of(sample_unit);
+    if (!merge_right_in_place(held.time_array, held.data_array, start_ts, step, timestamps,
+                              values))
+        storeHeld(
+            merge_right(held.time_array, held.data_array, start_ts, step, timestamps, values));
     _notify_data_ready();
 }
 

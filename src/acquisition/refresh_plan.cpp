@@ -54,6 +54,15 @@ QString sample_unit_for(qint64 duration_sec)
     return kUnitHour;
 }
 
+qint64 grid_step_of(const QString& sample_unit)
+{
+    if (sample_unit == kUnitMin)
+        return kMinGridStepSec;
+    if (sample_unit == kUnitHour)
+        return kHourGridStepSec;
+    return kSecGridStepSec;
+}
+
 std::vector<qint64> displayed_tag_ids(const std::vector<TableDatum>& rows)
 {
     std::set<qint64> ids;

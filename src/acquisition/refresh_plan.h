@@ -32,6 +32,9 @@ qint64 right_extension_start(const std::vector<qint64>& time_array);
 // "sec" up to 12 h + 10 s, "min" up to 30 d + 10 s, "hour" beyond.
 QString sample_unit_for(qint64 duration_sec);
 
+// The grid step in seconds of a sample unit's rows (1 for an unknown unit).
+qint64 grid_step_of(const QString& sample_unit);
+
 // The tag ids of the used rows, each once, ascending: the column order then depends on the set
 // of tags alone, so a reordered table keeps its held data.
 std::vector<qint64> displayed_tag_ids(const std::vector<TableDatum>& rows);

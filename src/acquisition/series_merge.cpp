@@ -1,6 +1,7 @@
 #include "acquisition/series_merge.h"
 
 #include "acquisition/acquisition_constants.h"
+#include "support/text_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,32 +68,36 @@ std::size_t lower_bound_index(const std::vector<qint64>& times, qint64 v)
 
 namespace {
 
-// The held rows a right extension keeps.
-RowRange keptByRightMerge(const std::vector<qint64>& held_times, qint64 start_ts)
+// The held rows a right extension keeps. A minute or hour window starting inside a bucket
+// keeps that bucket, as a full read does; otherwise the first row, the row count and the time
+// ticks would change every other tick.
+RowRange keptByRightMerge(const std::vector<qint64>& held_times, qint64 start_ts,
+                          qint64 grid_step)
 {
     const std::size_t n = held_times.size();
     const std::size_t keepEnd = n > static_cast<std::size_t>(kRightOverlapRows)
                                     ? n - kRightOverlapRows
                                     : 0;
-    return {lower_bound_index(held_times, start_ts), keepEnd};
+    const qint64 bucketStart = textfmt::floorDiv(start_ts, grid_step) * grid_step;
+    return {lower_bound_index(held_times, bucketStart), keepEnd};
 }
 
 }  // namespace
 
 SeriesResult merge_right(const std::vector<qint64>& held_times, const FloatMatrix& held_values,
-                         qint64 start_ts, const std::vector<qint64>& fresh_times,
+                         qint64 start_ts, qint64 grid_step, const std::vector<qint64>& fresh_times,
                          const FloatMatrix& fresh_values)
 {
-    return join(held_times, held_values, keptByRightMerge(held_times, start_ts), fresh_times,
-                fresh_values, true);
+    return join(held_times, held_values, keptByRightMerge(held_times, start_ts, grid_step),
+                fresh_times, fresh_values, true);
 }
 
 bool merge_right_in_place(std::vector<qint64>& held_times, FloatMatrix& held_values,
-                          qint64 start_ts, const std::vector<qint64>& fresh_times,
-                          const FloatMatrix& fresh_values)
+                          qint64 start_ts, qint64 grid_step,
+                          const std::vector<qint64>& fresh_times, const FloatMatrix& fresh_values)
 {
     // A new 12-hour matrix per tick costs more in fresh pages than the merge itself.
-    const RowRange kept = keptByRightMerge(held_times, start_ts);
+    const RowRange kept = keptByRightMerge(held_times, start_ts, grid_step);
     const std::size_t n = held_times.size();
     const std::size_t fresh = fresh_times.size();
     if (kept.size() + fresh != n || held_values.rows() != n || fresh_values.rows() != fresh ||

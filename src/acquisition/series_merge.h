@@ -18,18 +18,19 @@ namespace acquisition {
 // Index of the first stamp not less than `v` (the size when all are smaller).
 std::size_t lower_bound_index(const std::vector<qint64>& times, qint64 v);
 
-// Right extension: the held rows from the first stamp at or after `start_ts` up to, not
-// including, the five newest (which the query read again), then all new rows.
+// Right extension: the held rows from the bucket that holds `start_ts` (the start floored to
+// `grid_step`, where a full read of the window begins) up to, not including, the five newest
+// (which the query read again), then all new rows.
 SeriesResult merge_right(const std::vector<qint64>& held_times, const FloatMatrix& held_values,
-                         qint64 start_ts, const std::vector<qint64>& fresh_times,
+                         qint64 start_ts, qint64 grid_step, const std::vector<qint64>& fresh_times,
                          const FloatMatrix& fresh_values);
 
 // The same right extension written into the held arrays themselves, without allocating, when
 // the row count stays as it is (the usual runtime tick: one second in, one second out). Returns
 // false, changing nothing, when it would not.
 bool merge_right_in_place(std::vector<qint64>& held_times, FloatMatrix& held_values,
-                          qint64 start_ts, const std::vector<qint64>& fresh_times,
-                          const FloatMatrix& fresh_values);
+                          qint64 start_ts, qint64 grid_step,
+                          const std::vector<qint64>& fresh_times, const FloatMatrix& fresh_values);
 
 // Left extension: all new rows (the query ended at the oldest held stamp, so its last row
 // stands for held row 0), then held rows 1 up to the first stamp at or after `end_ts`.

@@ -64,7 +64,7 @@ TEST_P(Merges, JoinWithoutGapOrRepeat)
     SeriesResult out;
     switch (c.merge) {
     case Merge::Right:
-        out = merge_right(heldTimes, heldValues, c.start, freshTimes, freshValues);
+        out = merge_right(heldTimes, heldValues, c.start, c.held.step, freshTimes, freshValues);
         break;
     case Merge::Left:
         out = merge_left(heldTimes, heldValues, c.end, freshTimes, freshValues);
@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Right: the five newest held rows come back from the query.
         MergeCase{"right, seconds", Merge::Right, {100, 120, 1}, 105, 130, Grid{116, 130, 1},
                   Grid{105, 130, 1}},
+        // A minute or hour window keeps the bucket its start falls in, as a full read does.
+        MergeCase{"right, minute window starting inside a bucket", Merge::Right, {0, 1200, 60},
+                  130, 1290, Grid{960, 1260, 60}, Grid{120, 1260, 60}},
+        MergeCase{"right, minute window starting on a bucket", Merge::Right, {0, 1200, 60}, 180,
+                  1290, Grid{960, 1260, 60}, Grid{180, 1260, 60}},
+        MergeCase{"right, hour window starting inside a bucket", Merge::Right, {0, 36000, 3600},
+                  7300, 39700, Grid{21600, 39600, 3600}, Grid{7200, 39600, 3600}},
         MergeCase{"right, start past the sixth-newest minute", Merge::Right, {0, 1200, 60}, 1000,
                   1500, Grid{960, 1500, 60}, Grid{960, 1500, 60}},
         MergeCase{"right, start past every held stamp", Merge::Right, {100, 120, 1}, 500, 530,
@@ -145,11 +152,13 @@ TEST_P(RightMergeInPlace, SameAsANewJoinOrUntouched)
     FloatMatrix values = valuesFor(times, 2, false);
     const auto freshTimes = stamps(c.fresh);
     const FloatMatrix freshValues = valuesFor(freshTimes, 2, true);
-    const SeriesResult joined = merge_right(times, values, c.start, freshTimes, freshValues);
+    const SeriesResult joined =
+        merge_right(times, values, c.start, c.held.step, freshTimes, freshValues);
     const auto heldTimes = times;
     const FloatMatrix heldValues = values;
 
-    ASSERT_EQ(merge_right_in_place(times, values, c.start, freshTimes, freshValues), c.inPlace);
+    ASSERT_EQ(merge_right_in_place(times, values, c.start, c.held.step, freshTimes, freshValues),
+              c.inPlace);
     if (c.inPlace) {
         EXPECT_EQ(times, joined.times);
         EXPECT_EQ(values, joined.values);
@@ -166,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InPlaceCase{"same window", {100, 120, 1}, 100, {116, 120, 1}, true},
                       InPlaceCase{"window grows", {100, 120, 1}, 100, {116, 125, 1}, false},
                       InPlaceCase{"window shrinks", {100, 120, 1}, 110, {116, 121, 1}, false},
+                      InPlaceCase{"minute tick inside the first bucket", {120, 1320, 60}, 150,
+                                  {1080, 1320, 60}, true},
                       InPlaceCase{"nothing kept", {0, 1200, 60}, 1000, {960, 1500, 60}, false},
                       InPlaceCase{"nothing kept, as many new", {0, 1200, 60}, 1000, {960, 2160, 60},
                                   true},

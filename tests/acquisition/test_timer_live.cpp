@@ -7,6 +7,10 @@
 #include "timer_db_fixture.h"
 
 #include <QDateTime>
+#include <QThread>
+
+#include <string>
+#include <vector>
 
 using namespace acquisition;
 using namespace acqtest;
@@ -86,5 +90,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, LiveWindow,
                          ::testing::Values(LiveCase{"sec", 60, kUnitSec, 1, rawValue},
                                            LiveCase{"min", 86400, kUnitMin, 60, minuteValue}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A one-day minute window and a 60-day hour window, ticked one refresh after another while a
+// feeder rewrites the newest bucket: after the first publication each tick reads only the tail,
+// the row count stays, and the held data are what a full read of the tick's window gives, its
+// first bucket (the one holding the window start) included.
+struct SteadyCase {
+    const char* name;
+    qint64 duration;
+    QString unit;
+    qint64 step;
+    const char* table;
+    void (*insert)(const testdb::ScratchDb&, const std::vector<qint64>&, qint64, qint64);
+};
+
+void PrintTo(const SteadyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SteadyLiveWindow : public TimerDb, public ::testing::WithParamInterface<SteadyCase> {
+protected:
+    // As an aggregating feeder does: the bucket now running gets a new average.
+    void feedNewestBucket(int tick) const
+    {
+        const SteadyCase& c = GetParam();
+        const qint64 bucket = textfmt::floorDiv(serverNow(db), c.step) * c.step;
+        const std::string table = std::string("public.") + c.table;
+        db.exec("DELETE FROM " + table + " WHERE time_stamp = to_timestamp(" +
+                std::to_string(bucket) + ")");
+        db.exec("INSERT INTO " + table +
+                " (time_stamp, tag_id, first_value, avg_value, max_value, min_value) "
+                "SELECT to_timestamp(" + std::to_string(bucket) + "), t, 0, t * 1000 + " +
+                std::to_string(tick) + " + 0.5, 0, 0 FROM unnest('{1,2}'::int[]) AS t");
+    }
+};
+
+TEST_P(SteadyLiveWindow, EveryTickExtendsTheHeldWindowToTheRight)
+{
+    const SteadyCase& c = GetParam();
+    constexpr int kTicks = 20;
+    const std::vector<qint64> tags{1, 2};
+    // The ticks come faster than the server's second: a repeated second whose window starts
+    // exactly on the grid starts where the held data start, and the decision reads that window
+    // in full (as it does for seconds). Start well clear of such a second.
+    ASSERT_TRUE(pumpUntil([&] {
+        const qint64 intoBucket = textfmt::floorMod(serverNow(db), c.step);
+        return intoBucket > 0 && intoBucket < c.step - 5;
+    }));
+    const qint64 now = serverNow(db);
+    c.insert(db, tags, textfmt::floorDiv(now - c.duration, c.step) * c.step - 10 * c.step,
+             textfmt::floorDiv(now, c.step) * c.step - c.step);
+
+    auto timer = makeTimer();
+    showTags({2, 1});
+    setRuntimeWindow(c.duration, 3600);  // the test makes the ticks itself
+    int publications = 0;
+    QObject::connect(timer.get(), &DispDataTimer::graph_data_ready_signal, [&] { ++publications; });
+
+    LogCapture log;
+    feedNewestBucket(0);
+    timer->set_runtime_mode();
+    ASSERT_TRUE(settle(*timer));
+    ASSERT_EQ(publications, 1);
+    const std::size_t rows = graph_data_global.time_array.size();
+    EXPECT_EQ(rows, static_cast<std::size_t>(c.duration / c.step + 1));
+
+    for (int tick = 1; tick <= kTicks; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        QThread::msleep(100);  // lets the server's second move now and then
+        feedNewestBucket(tick);
+        timer->_extend_start.reset();
+        timer->start_worker_thread();
+        ASSERT_TRUE(settle(*timer));
+        ASSERT_EQ(publications, tick + 1);
+        ASSERT_TRUE(timer->_extend_start) << "the whole window was read again";
+        EXPECT_EQ(graph_data_global.time_array.size(), rows);
+        expectHeld(tags, *timer->_extend_start, *timer->_extend_end, c.unit);
+        EXPECT_EQ(graph_data_global.time_array.front(),
+                  textfmt::floorDiv(*timer->_extend_start, c.step) * c.step);
+    }
+    EXPECT_EQ(log.count("Error"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SteadyLiveWindow,
+    ::testing::Values(
+        SteadyCase{"min_one_day", 86400, kUnitMin, 60, "tsdata_minutely", insertMinutely},
+        SteadyCase{"hour_sixty_days", 60 * 86400, kUnitHour, 3600, "tsdata_hourly", insertHourly}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
