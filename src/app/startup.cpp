@@ -7,8 +7,12 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int run_startup(QApplication& app)
 {
+    // A file-size limit then fails a write with "File too large" instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     adjust_font_for_dpi(app);
     if (!init_tsdb_connection_via_dialog())
         return 0;

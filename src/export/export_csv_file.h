@@ -5,9 +5,9 @@
 #include <QString>
 
 // The export CSV file while an export writes it: created or truncated on open, byte-order mark
-// and header first, then rows as they come. Every write is checked and flushed, so rows that a
-// block reported as written are on disk even when a later block fails. Failures throw
-// std::runtime_error naming the file.
+// and header first, then rows as they come. Every write is checked and goes straight to the
+// file, so rows that a block reported as written are on disk even when a later block fails.
+// Failures throw std::runtime_error naming the file and the system's reason.
 class ExportCsvFile {
 public:
     // Creates the file and writes the byte-order mark and `header` (already UTF-8).
@@ -23,6 +23,7 @@ public:
 private:
     void write(const QByteArray& bytes);
     [[noreturn]] void fail(const char* what) const;
+    [[noreturn]] void fail(const char* what, const QString& reason) const;
 
     QFile file_;
 };

@@ -6,6 +6,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <pthread.h>
+
+#include <csignal>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,6 +83,13 @@ void WorkerThread::stop()
 
 void WorkerThread::run()
 {
+    // A file-size limit must fail the write (EFBIG) rather than end the whole program through
+    // SIGXFSZ, wherever this module runs; the signal goes to the writing thread.
+    sigset_t fileSizeSignal;
+    sigemptyset(&fileSizeSignal);
+    sigaddset(&fileSizeSignal, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &fileSizeSignal, nullptr);
+
     std::unique_ptr<ExportCsvFile> writer;
     vontrel::ConnectionPtr conn;
     try {

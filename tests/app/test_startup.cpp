@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "app/unhandled_error_hook.h"
 #include "app_test_support.h"
+#include "file_size_limit.h"
 #include "shims/ui_seam.h"
 
 #include <spdlog/sinks/stdout_sinks.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -71,6 +73,24 @@ TEST_F(Startup, CancelledConnectionDialogEndsWithZeroAndNoWindow)
     EXPECT_EQ(script.pendingAnswers(), 0);
     EXPECT_TRUE(script.boxes().empty());
     EXPECT_FALSE(anyMainWindow());
+}
+
+TEST_F(Startup, AFileSizeLimitFailsAWriteInsteadOfEndingTheProgram)
+{
+    const auto previous = std::signal(SIGXFSZ, SIG_DFL);  // as a fresh process has it
+    writeConfig();
+    ui_seam::Script script;
+    script.rejectDialog();
+    ASSERT_EQ(run_startup(application()), 0);
+
+    {
+        FileSizeLimit limit(1024);
+        QFile file(dir.filePath("big"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        EXPECT_EQ(file.write(QByteArray(4096, 'x')), 1024);
+        EXPECT_EQ(file.write(QByteArray(1, 'x')), -1);  // EFBIG, and the test goes on
+    }
+    std::signal(SIGXFSZ, previous);
 }
 
 TEST_F(Startup, MissingConfigLeavesStartupAndReachesTheHook)

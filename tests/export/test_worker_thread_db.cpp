@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +25,29 @@
 using namespace exporttest;
 
 namespace {
+
+// A tmpfs of `kib` KiB mounted over `dir` while it lives; mounting needs root.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& dir, int kib) : dir_(dir.toLocal8Bit())
+    {
+        const std::string size = "size=" + std::to_string(kib) + "k";
+        mounted_ = ::mount("tmpfs", dir_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           size.c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(dir_.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray dir_;
+    bool mounted_ = false;
+};
 
 // 2025-07-23 00:00:00 CEST.
 const qint64 S = local(2025, 7, 23);
@@ -282,6 +307,8 @@ TEST_F(WorkerDbTest, FailuresAreLoggedReportZeroAndKeepWhatWasWritten)
     }
 }
 
+// Whatever stops the writing, the process lives on, the export ends as a failure and the log
+// line names the system's reason.
 TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
 {
     const QByteArray header = kBom + "TimeStamp,A\r\n";
@@ -291,12 +318,14 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
         rlim_t sizeLimit;  // 0: none
         int opens;
         std::vector<int> progress;
+        const char* reason;
     };
     const Case cases[] = {
-        {"device full from the start", QStringLiteral("/dev/full"), 0, 0, {0}},
-        // The header fits, the first block's rows do not.
+        {"device full from the start", QStringLiteral("/dev/full"), 0, 0, {0},
+         "No space left on device"},
+        // The header fits, the first block's rows do not. No one ignores SIGXFSZ here.
         {"file size limit reached in the first block", path(),
-         static_cast<rlim_t>(header.size() + 40), 1, {0}},
+         static_cast<rlim_t>(header.size() + 40), 1, {0}, "File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,12 +343,36 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
         }
         EXPECT_EQ(run.progress, c.progress);
         EXPECT_EQ(recorder.opens, c.opens);
-        EXPECT_EQ(log.count("导出错误: cannot write export file " + c.file.toStdString()), 1)
-            << (log.lines().empty() ? std::string() : log.lines().front());
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"导出错误: cannot write export file " +
+                                                        c.file.toStdString() + ": " + c.reason});
         if (c.sizeLimit) {
             EXPECT_EQ(readFile(c.file).left(header.size()), header);
         }
     }
+}
+
+TEST_F(WorkerDbTest, AFullFileSystemEndsTheExportNamingTheReason)
+{
+    const QString mountPoint = dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const SmallFileSystem fs(mountPoint, 16);
+    if (!fs.mounted())
+        GTEST_SKIP() << "no tmpfs could be mounted (needs root)";
+    // An hour of rows (about 90 kB) into 16 kB: the disk fills in the middle of a write.
+    ExportInfo request = info({1}, {"A"}, S, S + 3600);
+    request.file_name = QDir(mountPoint).filePath(QStringLiteral("out.csv"));
+    LogCapture log;
+    WorkerThread worker(request, rec.services());
+    const RunOutcome run = runToEnd(worker);
+
+    EXPECT_EQ(run.progress, std::vector<int>{0});
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"导出错误: cannot write export file " +
+                                                    request.file_name.toStdString() +
+                                                    ": No space left on device"});
+    EXPECT_EQ(readFile(request.file_name).left(kBom.size() + 13), kBom + "TimeStamp,A\r\n");
+    ASSERT_TRUE(rec.connection);
+    EXPECT_TRUE(rec.connection->closed());
 }
 
 TEST_F(WorkerDbTest, ChunksWithDifferentTimesEndTheExport)

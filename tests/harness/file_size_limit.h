@@ -4,27 +4,20 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
-
-// While it lives, files of this process cannot grow beyond `bytes`: a write past that fails
-// (EFBIG) instead of raising SIGXFSZ.
+// While it lives, files of this process cannot grow beyond `bytes`. The kernel answers a write
+// past that with SIGXFSZ, whose default ends the process, and EFBIG: the code under test must
+// deal with the signal itself, as the program does.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &previous_);
         rlimit limit = previous_;
         limit.rlim_cur = bytes;
         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
 
 private:
     rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
 };

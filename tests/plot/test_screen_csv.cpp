@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <stdexcept>
 
 using namespace plottest;
@@ -170,8 +171,11 @@ TEST_F(ScreenCsvTest, WritingReplacesTheFileAndAFailedWriteKeepsTheOldOne)
     EXPECT_EQ(readAll(path), QByteArray("new content\r\n"));
 
     {
+        // The program ignores SIGXFSZ from start-up, and the screen export runs on its GUI thread.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         FileSizeLimit limit(4096);
         EXPECT_THROW(write_screen_csv(path, QByteArray(100000, 'y')), std::runtime_error);
+        std::signal(SIGXFSZ, previous);
     }
     EXPECT_EQ(readAll(path), QByteArray("new content\r\n")) << "the old content stays whole";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"screen.csv"}))
