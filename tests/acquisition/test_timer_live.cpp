@@ -111,18 +111,19 @@ void PrintTo(const SteadyCase& c, std::ostream* os)
 
 class SteadyLiveWindow : public TimerDb, public ::testing::WithParamInterface<SteadyCase> {
 protected:
-    // As an aggregating feeder does: the bucket now running gets a new average.
+    // As an aggregating feeder does: the bucket now running gets a new average (one statement,
+    // one connection: the server's clock picks the bucket).
     void feedNewestBucket(int tick) const
     {
         const SteadyCase& c = GetParam();
-        const qint64 bucket = textfmt::floorDiv(serverNow(db), c.step) * c.step;
         const std::string table = std::string("public.") + c.table;
-        db.exec("DELETE FROM " + table + " WHERE time_stamp = to_timestamp(" +
-                std::to_string(bucket) + ")");
-        db.exec("INSERT INTO " + table +
+        db.exec("WITH b AS (SELECT to_timestamp(floor(EXTRACT(EPOCH FROM now()) / " +
+                std::to_string(c.step) + ") * " + std::to_string(c.step) +
+                ") AS ts), gone AS (DELETE FROM " + table +
+                " USING b WHERE time_stamp = b.ts) INSERT INTO " + table +
                 " (time_stamp, tag_id, first_value, avg_value, max_value, min_value) "
-                "SELECT to_timestamp(" + std::to_string(bucket) + "), t, 0, t * 1000 + " +
-                std::to_string(tick) + " + 0.5, 0, 0 FROM unnest('{1,2}'::int[]) AS t");
+                "SELECT b.ts, t, 0, t * 1000 + " + std::to_string(tick) +
+                " + 0.5, 0, 0 FROM b, unnest('{1,2}'::int[]) AS t");
     }
 };
 
@@ -158,7 +159,7 @@ TEST_P(SteadyLiveWindow, EveryTickExtendsTheHeldWindowToTheRight)
 
     for (int tick = 1; tick <= kTicks; ++tick) {
         SCOPED_TRACE("tick " + std::to_string(tick));
-        QThread::msleep(100);  // lets the server's second move now and then
+        QThread::msleep(50);  // lets the server's second move now and then
         feedNewestBucket(tick);
         timer->_extend_start.reset();
         timer->start_worker_thread();

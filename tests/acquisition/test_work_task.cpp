@@ -216,7 +216,9 @@ TEST_F(WorkTaskTest, AFailedResultEmissionIsReportedAsAnError)
     LogCapture log;
     WorkTask task(nullptr, {1}, at(kBase), at(kBase), kUnitSec, nullptr);
     QObject::connect(task.signals_.get(), &WorkerSignals::data_ready,
-                     [](const std::vector<qint64>&, const FloatMatrix&) { throw std::bad_alloc(); });
+                     [](const std::vector<qint64>&, const FloatMatrix&) {
+                         throw std::bad_alloc();
+                     });
     const Outcome out = runTask(&task);
     EXPECT_EQ(out.ready, 0);
     EXPECT_EQ(out.errors, 1);
