@@ -27,8 +27,4 @@ constexpr const char* PNG_FILE_FILTER = "PNG files (*.png);;All files (*.*)";
 constexpr const char* SAVE_TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
 constexpr const char* ROW_SEPARATOR = "|";
 
-// ---- Unhandled errors -----------------------------------------------------------------------
-// Frames of the call stack kept in an error's trace.
-constexpr int MAX_TRACE_FRAMES = 64;
-
 }  // namespace app_const

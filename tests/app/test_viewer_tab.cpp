@@ -1,11 +1,13 @@
 #include "acquisition/disp_data_timer.h"
 #include "app/png_text_file.h"
 #include "app/screenshot_settings.h"
+#include "app/unhandled_error_hook.h"
 #include "app/viewer_tab_widget.h"
 #include "app_test_support.h"
 #include "log_capture.h"
 #include "plot/graph_widget.h"
 #include "plot/trend_curve.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 #include "table/data_grid_panel.h"
 #include "table/value_format.h"
@@ -266,16 +268,21 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
 TEST_F(ViewerTab, FailedSaveIsAnUnexpectedErrorAndTheTabStaysUsable)
 {
     LogCapture log;
+    install_unhandled_error_hook();
     ui_seam::Script script;
     script.answerFileName(dir.filePath("no/such/folder/shot.png"));
     script.answerFileName(dir.filePath("shot.png"));
-    tab->open_save_dialog();
+    emit tab->graph_widget->save_screenshot_signal();
     EXPECT_EQ(log.count("Unhandled exception"), 1);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0].title, "Unexpected Error");
-    EXPECT_TRUE(script.boxes()[0].text.contains("PngFileError"));
+    EXPECT_TRUE(script.boxes()[0].text.contains("in pngtext::write_png_file("))
+        << script.boxes()[0].text.toStdString();
+    EXPECT_TRUE(script.boxes()[0].text.contains("\npngtext::PngFileError: cannot create"))
+        << script.boxes()[0].text.toStdString();
 
-    tab->open_save_dialog();
+    emit tab->graph_widget->save_screenshot_signal();
+    slot_guard::set_error_sink({});
     EXPECT_TRUE(QFile::exists(dir.filePath("shot.png")));
 }
 
