@@ -3,7 +3,6 @@
 #include "shims/slot_guard.h"
 #include "shims/throw_trace.h"
 
-#include "app/app_constants.h"
 #include "app/error_text.h"
 #include "shims/ui_seam.h"
 
@@ -17,10 +16,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <typeinfo>
 #include <utility>
-#include <vector>
 
 namespace {
 

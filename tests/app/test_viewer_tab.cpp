@@ -13,8 +13,11 @@
 #include "table/value_format.h"
 #include "timenav/span_control.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QTime>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -241,10 +244,16 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
     row(0).UpperLimit = 250.0;
     row(0).LineStyle = Qt::DashDotLine;
     const QString path = dir.filePath("view");  // no extension added
+    table_data_global.timeInfo.endtime =
+        QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::LocalTime).toSecsSinceEpoch();
     {
         ui_seam::Script script;
         script.answerFileName(path);
         tab->open_save_dialog();
+        ASSERT_EQ(script.fileDialogs().size(), 1u);
+        EXPECT_EQ(script.fileDialogs()[0].caption, "Save File");
+        EXPECT_EQ(script.fileDialogs()[0].proposedPath, "fig_2024_03_05_14_07_09.png");
+        EXPECT_EQ(script.fileDialogs()[0].filter, "PNG files (*.png);;All files (*.*)");
     }
     ASSERT_TRUE(QFile::exists(path));
     const QImage image(path, "PNG");
@@ -255,6 +264,10 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
     ui_seam::Script script;
     script.answerFileName(path);
     tab->load_file();
+    ASSERT_EQ(script.fileDialogs().size(), 1u);
+    EXPECT_EQ(script.fileDialogs()[0].caption, "Open File");
+    EXPECT_EQ(script.fileDialogs()[0].proposedPath, "");
+    EXPECT_EQ(script.fileDialogs()[0].filter, "PNG files (*.png);;All files (*.*)");
     EXPECT_TRUE(script.boxes().empty());
     EXPECT_EQ(row(0).DBID, kTag);
     EXPECT_EQ(row(0).Description, QString::fromUtf8("进口流量"));

@@ -258,6 +258,11 @@ TEST_F(PlotMenuTest, ExportWritesTheChosenFileAndACancelWritesNothing)
     chooseEntry(script, "Export Screen Data to CSV");
     script.answerFileName(path);
     plot->show_context_menu(QPoint(10, 10));
+    // Proposed from the fake clock's now, 2023-11-15 07:46:40 in Tokyo.
+    ASSERT_EQ(script.fileDialogs().size(), 2u);
+    EXPECT_EQ(script.fileDialogs()[1].caption, "Save Screen Data to CSV");
+    EXPECT_EQ(script.fileDialogs()[1].proposedPath, "screen_export_2023_11_15_07_46_40.csv");
+    EXPECT_EQ(script.fileDialogs()[1].filter, "CSV file (*.csv);;All files (*)");
     EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBFTimestamp,Flow,Level\r\n"
                                         "2023-11-15 07:13:20,1.5,0.0\r\n"
                                         "2023-11-15 07:13:21,1.5,0.1\r\n"));
