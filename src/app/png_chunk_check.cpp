@@ -121,16 +121,15 @@ void check_png_chunks(const QByteArray& file)
             break;
         const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
         const Bytes body{data + pos + 8, length};
-        const quint32 crc = static_cast<quint32>(
-            crc32(0, data + pos + 4, static_cast<uInt>(length + 4)));
+        const quint32 crc =
+            static_cast<quint32>(crc32(0, data + pos + 4, static_cast<uInt>(length + 4)));
         if (crc != bigEndian32(body.data + length))
             throw PngFileError("bad CRC in a " + type + " chunk");
         if (type == "IEND")
             return;
         if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             if (++textChunks > MAX_TEXT_CHUNKS)
-                throw PngFileError("more than " + std::to_string(MAX_TEXT_CHUNKS) +
-                                   " text chunks");
+                throw PngFileError("more than " + std::to_string(MAX_TEXT_CHUNKS) + " text chunks");
             checkTextChunk(type, body);
         }
         pos += kChunkFrameBytes + length;

@@ -118,7 +118,9 @@ QByteArray encode_png(const QImage& image, const std::vector<TextEntry>& entries
     static char empty[] = "";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const TextEntry& entry = entries[i];
-        if (entry.key.isEmpty() || static_cast<std::size_t>(entry.key.size()) > app_const::MAX_PNG_KEYWORD_BYTES || !isLatin1(entry.key))
+        if (entry.key.isEmpty() ||
+            static_cast<std::size_t>(entry.key.size()) > app_const::MAX_PNG_KEYWORD_BYTES ||
+            !isLatin1(entry.key))
             throw PngFileError("invalid PNG text key '" + entry.key.toStdString() + "'");
         const bool latin1 = isLatin1(entry.text);
         keys.push_back(entry.key.toLatin1());

@@ -29,8 +29,8 @@ inline QByteArray pngFile(const std::vector<PngChunk>& chunks)
     QByteArray file("\x89PNG\r\n\x1a\n", 8);
     for (const PngChunk& c : chunks) {
         const QByteArray typed = c.type + c.data;
-        const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
-                                       uInt(typed.size())));
+        const auto crc = quint32(
+            crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
         file += bigEndian32(quint32(c.data.size())) + typed + bigEndian32(crc);
     }
     return file;
@@ -98,7 +98,9 @@ inline std::vector<CraftedFile> craftedFiles()
          },
          "the compressed text of 'Color' does not inflate"},
         {"EmptyKeyword",
-         [](const QByteArray& g) { return withChunks(g, "", {{"tEXt", QByteArray("\0x", 2)}}); },
+         [](const QByteArray& g) {
+             return withChunks(g, "", {{"tEXt", QByteArray("\0x", 2)}});
+         },
          "keyword of 0 bytes"},
         {"KeywordOf80Bytes",
          [](const QByteArray& g) {
@@ -107,8 +109,7 @@ inline std::vector<CraftedFile> craftedFiles()
          "keyword of 80 bytes"},
         {"NulInsideATExtText",
          [](const QByteArray& g) {
-             return withChunks(g, "TagName",
-                               {{"tEXt", QByteArray("TagName\0FT101\0|x", 16)}});
+             return withChunks(g, "TagName", {{"tEXt", QByteArray("TagName\0FT101\0|x", 16)}});
          },
          "the text of 'TagName' holds a NUL byte"},
         {"Truncated", [](const QByteArray& g) { return g.left(g.size() - 20); },

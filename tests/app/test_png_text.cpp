@@ -163,8 +163,7 @@ TEST_P(DamagedPng, IsRefusedSayingWhy)
         pngtext::decode_png_text(GetParam().make(good));
         ADD_FAILURE() << "read without error";
     } catch (const pngtext::PngFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().errorWords), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find(GetParam().errorWords), std::string::npos) << e.what();
     }
 }
 
