@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -38,10 +40,15 @@ thread_local std::size_t t_nextRecord = 0;
     r.frameCount = boost::stacktrace::safe_dump_to(2, r.frames.data(), sizeof r.frames);
 }
 
-QString frameLine(const void* address)
+// The slot guard's own frames (its wrappers and Qt's call of them) say nothing about where an
+// error arose, and their template names run to hundreds of characters.
+bool isGuardFrame(const std::string& name)
 {
-    const boost::stacktrace::frame frame(address);
-    std::string name = frame.name();
+    return name.find("slot_guard::") != std::string::npos;
+}
+
+QString frameLine(const boost::stacktrace::frame& frame, std::string name)
+{
     if (name.empty())
         name = "??";
     const std::string file = frame.source_file();
@@ -51,7 +58,8 @@ QString frameLine(const void* address)
             .arg(frame.source_line())
             .arg(QString::fromStdString(name));
     Dl_info info{};
-    const char* binary = dladdr(address, &info) && info.dli_fname ? info.dli_fname : "??";
+    const char* binary =
+        dladdr(frame.address(), &info) && info.dli_fname ? info.dli_fname : "??";
     return QStringLiteral("  File \"%1\", in %2")
         .arg(QString::fromLocal8Bit(binary), QString::fromStdString(name));
 }
@@ -60,9 +68,14 @@ QStringList formatted(const void* const* frames, std::size_t count) noexcept
 {
     QStringList lines;
     try {
-        for (std::size_t i = count; i-- > 0;)
-            if (frames[i])
-                lines << frameLine(frames[i]);
+        for (std::size_t i = count; i-- > 0;) {
+            if (!frames[i])
+                continue;
+            const boost::stacktrace::frame frame(frames[i]);
+            std::string name = frame.name();
+            if (!isGuardFrame(name))
+                lines << frameLine(frame, std::move(name));
+        }
     } catch (...) {
         // A partial trace is still worth showing.
     }

@@ -12,8 +12,9 @@ namespace throw_trace {
 
 // The stack where `error` was thrown on this thread, outermost frame first, innermost last,
 // one line per frame: `  File "src/plot/graph_widget.cpp", line 12, in GraphWidget::f(int)`
-// (the binary's path instead of the source where there is no debug information). Empty when
-// the throw was not recorded or was recorded too long ago.
+// (the binary's path instead of the source where there is no debug information); the slot
+// guard's own frames are left out. Empty when the throw was not recorded or was recorded too
+// long ago.
 QStringList frames_of(const std::exception_ptr& error) noexcept;
 
 // The calling thread's stack now, formatted the same way, without this function's own frame.

@@ -184,6 +184,7 @@ TEST_F(HookInstalled, ErrorInASlotShowsWhereItWasThrownThenTypeAndMessage)
     EXPECT_EQ(lines.last(), "std::out_of_range: row 7");
     // Outer frames lead to the emitter and the test.
     EXPECT_TRUE(text.contains("Emitter::announce()")) << text.toStdString();
+    EXPECT_FALSE(text.contains("slot_guard::")) << "the guard's own frames say nothing";
     const auto records = log.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].second, "Unhandled exception\n" + text.toStdString());
