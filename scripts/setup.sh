@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libqt5svg5-dev
           libqcustomplot-dev libspdlog-dev libpq-dev libgtest-dev libgmock-dev libsimpleini-dev
-          libpng-dev postgresql postgresql-client xvfb xauth)
+          libpng-dev libboost-stacktrace-dev postgresql postgresql-client xvfb xauth)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "acquisition/refresh_plan.h"
 #include "acquisition/work_task.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 
 #include <exception>
 #include <mutex>
@@ -27,7 +28,7 @@ DispDataTimer::DispDataTimer(TimerServices services)
     _current_live = false;
     thread_pool.setMaxThreadCount(1);
     timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &DispDataTimer::start_worker_thread);
+    slot_guard::connect(timer, &QTimer::timeout, this, &DispDataTimer::start_worker_thread);
     address.clear();
     duration_sec = 10;
     end_timestamp = -1;

@@ -8,6 +8,7 @@
 #include "acquisition/work_task.h"
 #include "shared/series_load.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 
 #include <spdlog/spdlog.h>
 
@@ -93,20 +94,21 @@ void DispDataTimer::_start_worker(qint64 start, qint64 end, ResultSlot callback)
                                            sample_unit, &conn_lock);
     const quint64 dispatch = ++dispatchSerial_;
     // Receivers bound to this object, so both arrive queued in the GUI thread.
-    connect(task->signals_.get(), &WorkerSignals::data_ready, this,
-            [this, dispatch, callback](const std::vector<qint64>& times, const FloatMatrix& values) {
-                if (!acceptResult(dispatch))
-                    return;
-                (this->*callback)(times, values);
-                runDeferredRequest();
-            });
-    connect(task->signals_.get(), &WorkerSignals::data_error, this,
-            [this, dispatch](const QString& msg) {
-                if (!acceptResult(dispatch))
-                    return;
-                _handle_data_error(msg);
-                runDeferredRequest();
-            });
+    slot_guard::connect(
+        task->signals_.get(), &WorkerSignals::data_ready, this,
+        [this, dispatch, callback](const std::vector<qint64>& times, const FloatMatrix& values) {
+            if (!acceptResult(dispatch))
+                return;
+            (this->*callback)(times, values);
+            runDeferredRequest();
+        });
+    slot_guard::connect(task->signals_.get(), &WorkerSignals::data_error, this,
+                        [this, dispatch](const QString& msg) {
+                            if (!acceptResult(dispatch))
+                                return;
+                            _handle_data_error(msg);
+                            runDeferredRequest();
+                        });
     queryInFlight_ = true;
     thread_pool.start(task.release());
 }

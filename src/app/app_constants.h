@@ -3,6 +3,8 @@
 // Fixed values of the application start-up, the main window, the viewer tab and the screenshot
 // file.
 
+#include <cstddef>
+
 namespace app_const {
 
 // Logical screen resolution at which the application font is used unchanged.
@@ -26,9 +28,11 @@ constexpr const char* PNG_FILE_FILTER = "PNG files (*.png);;All files (*.*)";
 // ---- Screenshot file ------------------------------------------------------------------------
 constexpr const char* SAVE_TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
 constexpr const char* ROW_SEPARATOR = "|";
-
-// ---- Unhandled errors -----------------------------------------------------------------------
-// Frames of the call stack kept in an error's trace.
-constexpr int MAX_TRACE_FRAMES = 64;
+// PNG keywords are 1 to 79 bytes long.
+constexpr std::size_t MAX_PNG_KEYWORD_BYTES = 79;
+// More text chunks than this make a file unreasonable, not a screenshot.
+constexpr std::size_t MAX_TEXT_CHUNKS = 1000;
+// Bound on one compressed text once inflated (libpng's own default bound on a chunk).
+constexpr std::size_t MAX_INFLATED_TEXT_BYTES = 8'000'000;
 
 }  // namespace app_const

@@ -3,13 +3,13 @@
 #include "acquisition/disp_data_timer.h"
 #include "app/app_constants.h"
 #include "app/export_handover.h"
-#include "app/unhandled_error_hook.h"
 #include "app/viewer_tab_widget.h"
 #include "app/window_texts.h"
 #include "export/csv_out_widget.h"
 #include "log_config/log_config.h"
 #include "plot/graph_widget.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 #include "support/program_icon.h"
 #include "timenav/span_control.h"
@@ -25,12 +25,14 @@ AppFrame::AppFrame() : QMainWindow(nullptr)
 {
     initUI();
     // After the viewer tab's own receivers of these signals, so they run first.
-    connect(viewerTab_widget->disp_data_timer.get(), &DispDataTimer::current_data_ready_signal,
-            this, &AppFrame::update_status_bar_left);
-    connect(viewerTab_widget->spanControl, &SpanControl::set_history_mode_signal, this,
-            &AppFrame::update_status_bar_right);
-    connect(viewerTab_widget->disp_data_timer.get(), &DispDataTimer::graph_data_ready_signal, this,
-            &AppFrame::update_status_bar_right);
+    slot_guard::connect(viewerTab_widget->disp_data_timer.get(),
+                        &DispDataTimer::current_data_ready_signal, this,
+                        &AppFrame::update_status_bar_left);
+    slot_guard::connect(viewerTab_widget->spanControl, &SpanControl::set_history_mode_signal, this,
+                        &AppFrame::update_status_bar_right);
+    slot_guard::connect(viewerTab_widget->disp_data_timer.get(),
+                        &DispDataTimer::graph_data_ready_signal, this,
+                        &AppFrame::update_status_bar_right);
 }
 
 void AppFrame::initUI()
@@ -52,8 +54,8 @@ void AppFrame::initUI()
     exportor_widget = new CsvOutWidget(this);
     tab_widget->addTab(exportor_widget, QStringLiteral("Exportor"));
 
-    connect(viewerTab_widget->graph_widget, &GraphWidget::add_to_exportor_signal, this,
-            &AppFrame::_on_add_to_exportor);
+    slot_guard::connect(viewerTab_widget->graph_widget, &GraphWidget::add_to_exportor_signal, this,
+                        &AppFrame::_on_add_to_exportor);
     create_status_bar();
 }
 
@@ -72,34 +74,28 @@ void AppFrame::create_status_bar()
 
 void AppFrame::update_status_bar_left()
 {
-    report_errors_of([this] {
-        if (const auto text = current_time_status_text(table_data_global.timeInfo.currenttime))
-            status_left_label->setText(*text);
-    });
+    if (const auto text = current_time_status_text(table_data_global.timeInfo.currenttime))
+        status_left_label->setText(*text);
 }
 
 void AppFrame::update_status_bar_right()
 {
-    report_errors_of([this] {
-        const TimeInfo& info = table_data_global.timeInfo;
-        if (const auto text = refresh_status_text(info.running_mode, info.fresh_rate,
-                                                  graph_data_global.fresh_time))
-            status_right_label->setText(*text);
-    });
+    const TimeInfo& info = table_data_global.timeInfo;
+    if (const auto text =
+            refresh_status_text(info.running_mode, info.fresh_rate, graph_data_global.fresh_time))
+        status_right_label->setText(*text);
 }
 
 void AppFrame::_on_add_to_exportor()
 {
-    report_errors_of([this] {
-        const ExportHandover handover = export_handover(table_data_global, graph_data_global);
-        exportor_widget->load_screen_tags(handover.tag_ids, handover.start_ts, handover.end_ts);
-        tab_widget->setCurrentIndex(app_const::EXPORT_TAB_INDEX);
-    });
+    const ExportHandover handover = export_handover(table_data_global, graph_data_global);
+    exportor_widget->load_screen_tags(handover.tag_ids, handover.start_ts, handover.end_ts);
+    tab_widget->setCurrentIndex(app_const::EXPORT_TAB_INDEX);
 }
 
 void AppFrame::closeEvent(QCloseEvent* event)
 {
-    report_errors_of([this, event] {
+    slot_guard::run_guarded([this, event] {
         if (exportor_widget->worker_thread && exportor_widget->worker_thread->isRunning()) {
             ui_seam::warning(
                 this, QStringLiteral("Data Exporting"),

@@ -1,5 +1,7 @@
 #include "app/png_text_file.h"
 
+#include "app/app_constants.h"
+#include "app/png_chunk_check.h"
 #include "support/whole_file.h"
 
 #include <QFile>
@@ -116,7 +118,9 @@ QByteArray encode_png(const QImage& image, const std::vector<TextEntry>& entries
     static char empty[] = "";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const TextEntry& entry = entries[i];
-        if (entry.key.isEmpty() || entry.key.size() > 79 || !isLatin1(entry.key))
+        if (entry.key.isEmpty() ||
+            static_cast<std::size_t>(entry.key.size()) > app_const::MAX_PNG_KEYWORD_BYTES ||
+            !isLatin1(entry.key))
             throw PngFileError("invalid PNG text key '" + entry.key.toStdString() + "'");
         const bool latin1 = isLatin1(entry.text);
         keys.push_back(entry.key.toLatin1());
@@ -188,6 +192,7 @@ std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
     const auto size = static_cast<std::size_t>(bytes.size());
     if (size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0)
         throw PngFileError("not a PNG image");
+    check_png_chunks(bytes);
 
     InputCursor in;
     in.data = data;
@@ -201,6 +206,12 @@ std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
         throw PngFileError("cannot start the PNG decoder");
     }
     png_set_read_fn(png, &in, onRead);
+    // What libpng would pass over with a warning fails the reading.
+    png_set_benign_errors(png, 0);
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // The number of text chunks is bounded by check_png_chunks; libpng's own bound of 1000
+    // ancillary chunks would refuse a file with exactly that many texts.
+    png_set_chunk_cache_max(png, 0);
     if (!readInfo(png, info)) {
         png_destroy_read_struct(&png, &info, nullptr);
         throw PngFileError(std::string("damaged PNG image: ") + in.error.message);

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -138,8 +139,9 @@ std::map<QString, QString> entries_by_key(const std::vector<pngtext::TextEntry>&
     return byKey;
 }
 
-void apply_settings(const std::map<QString, QString>& entries, std::vector<TableDatum>& rows)
+void apply_settings(const std::map<QString, QString>& entries, std::vector<TableDatum>& shared)
 {
+    std::vector<TableDatum> rows = shared;
     const QString dbid = QStringLiteral("DBID");
     forEachEntry(entries, dbid, rows,
                  [&](TableDatum& r, const QString& t) { r.DBID = integerEntry(dbid, t); });
@@ -164,6 +166,8 @@ void apply_settings(const std::map<QString, QString>& entries, std::vector<Table
     const QString width = QStringLiteral("LineWidth");
     forEachEntry(entries, width, rows,
                  [&](TableDatum& r, const QString& t) { r.LineWidth = integerEntry(width, t); });
+    // Element by element: the shared rows stay where they are.
+    std::copy(rows.begin(), rows.end(), shared.begin());
 }
 
 Qt::PenStyle parse_pen_style(const QString& value)

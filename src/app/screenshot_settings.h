@@ -25,11 +25,12 @@ std::vector<pngtext::TextEntry> settings_map(const TableData& table, qint64 save
 // Entries read from a file, by key; of a key given twice the later text counts.
 std::map<QString, QString> entries_by_key(const std::vector<pngtext::TextEntry>& entries);
 
-// Writes the row lists of `entries` into `rows` in file order (DBID, TagName, Description, then
-// Cursor and Current of every row to NaN, UpperLimit, LowerLimit, Color, LineStyle, LineWidth).
-// A list shorter than the rows changes only its first rows. Throws at the first failure, keeping
-// what was written before it.
-void apply_settings(const std::map<QString, QString>& entries, std::vector<TableDatum>& rows);
+// Writes the row lists of `entries` into the rows `shared` in file order (DBID, TagName,
+// Description, then Cursor and Current of every row to NaN, UpperLimit, LowerLimit, Color,
+// LineStyle, LineWidth). A list shorter than the rows changes only its first rows. All or nothing:
+// every entry is read and checked first, and at the first failure it throws with `shared`
+// unchanged, so that no row ever holds one tag's id under another tag's name.
+void apply_settings(const std::map<QString, QString>& entries, std::vector<TableDatum>& shared);
 
 // "2" -> Qt::DashLine, "PenStyle.DotLine" -> Qt::DotLine. Throws PenStyleError with
 // "无法解析 PenStyle: " and the text for anything else, and for numbers that name no pen style.

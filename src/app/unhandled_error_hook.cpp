@@ -1,8 +1,8 @@
 #include "app/unhandled_error_hook.h"
 
 #include "shims/slot_guard.h"
+#include "shims/throw_trace.h"
 
-#include "app/app_constants.h"
 #include "app/error_text.h"
 #include "shims/ui_seam.h"
 
@@ -13,14 +13,11 @@
 #include <spdlog/spdlog.h>
 
 #include <cxxabi.h>
-#include <execinfo.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <typeinfo>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -42,34 +39,17 @@ bool canShowBox()
     return qobject_cast<const QApplication*>(app) && QThread::currentThread() == app->thread();
 }
 
-// "module(symbol+0x1f) [0x7f..]" as printed by backtrace_symbols.
-QString frameLine(const char* raw)
-{
-    const QString text = QString::fromLocal8Bit(raw);
-    const int open = text.indexOf(QLatin1Char('('));
-    const int close = text.indexOf(QLatin1Char(')'), open + 1);
-    if (open < 0 || close < 0)
-        return QStringLiteral("  File \"%1\"").arg(text);
-    const QString module = text.left(open);
-    QString symbol = text.mid(open + 1, close - open - 1);
-    const int plus = symbol.indexOf(QLatin1Char('+'));
-    if (plus >= 0)
-        symbol.truncate(plus);
-    QString function = QStringLiteral("??");
-    if (!symbol.isEmpty()) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> demangled(
-            abi::__cxa_demangle(symbol.toLatin1().constData(), nullptr, nullptr, &status),
-            std::free);
-        function = status == 0 && demangled ? QString::fromUtf8(demangled.get()) : symbol;
-    }
-    return QStringLiteral("  File \"%1\", in %2").arg(module, function);
-}
-
 QString eventTypeName(QEvent::Type type)
 {
     const char* key = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
     return key ? QString::fromLatin1(key) : QStringLiteral("event %1").arg(static_cast<int>(type));
+}
+
+// Where the error was thrown; where it is caught when the throw was not recorded.
+QStringList framesWhereThrown(const std::exception_ptr& error)
+{
+    const QStringList thrown = throw_trace::frames_of(error);
+    return thrown.isEmpty() ? throw_trace::current_frames() : thrown;
 }
 
 std::atomic<bool> g_terminating{false};
@@ -79,7 +59,7 @@ std::terminate_handler g_previousTerminate = nullptr;
 {
     const std::exception_ptr error = std::current_exception();
     if (error && !g_terminating.exchange(true)) {
-        report_unhandled_exception(error, current_call_stack(1));
+        report_unhandled_exception(error, framesWhereThrown(error));
         std::_Exit(EXIT_FAILURE);
     }
     if (g_previousTerminate)
@@ -127,29 +107,12 @@ void report_unhandled_exception(const std::exception_ptr& error, const QStringLi
     qt_exception_hook(type, value, frames);
 }
 
-QStringList current_call_stack(int skip)
-{
-    std::vector<void*> addresses(static_cast<std::size_t>(app_const::MAX_TRACE_FRAMES));
-    const int count = backtrace(addresses.data(), static_cast<int>(addresses.size()));
-    std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(addresses.data(), count),
-                                                    std::free);
-    QStringList frames;
-    if (!symbols)
-        return frames;
-    // Frame 0 is this function.
-    for (int i = count - 1; i > skip; --i)
-        frames << frameLine(symbols.get()[i]);
-    return frames;
-}
-
 void install_unhandled_error_hook()
 {
     g_previousTerminate = std::set_terminate(onTerminate);
     // Errors that the other modules' slots catch at the Qt boundary end here too.
-    slot_guard::set_error_sink([](const char* where, const std::exception_ptr& error) {
-        QStringList frames = current_call_stack(0);
-        frames << QStringLiteral("  In %1").arg(QString::fromLatin1(where));
-        report_unhandled_exception(error, frames);
+    slot_guard::set_error_sink([](const std::exception_ptr& error) {
+        report_unhandled_exception(error, framesWhereThrown(error));
     });
 }
 
@@ -168,10 +131,13 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        QStringList frames = current_call_stack(0);
-        frames << QStringLiteral("  While delivering %1 to %2")
-                      .arg(eventTypeName(type), QString::fromLatin1(receiverClass));
-        report_unhandled_exception(std::current_exception(), frames);
+        const std::exception_ptr error = std::current_exception();
+        QStringList frames = throw_trace::frames_of(error);
+        if (frames.isEmpty())
+            frames = throw_trace::current_frames()
+                     << QStringLiteral("  While delivering %1 to %2")
+                            .arg(eventTypeName(type), QString::fromLatin1(receiverClass));
+        report_unhandled_exception(error, frames);
         return false;
     }
 }

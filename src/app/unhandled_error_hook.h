@@ -22,22 +22,6 @@ QString format_trace_text(const QString& exctype, const QString& value, const QS
 // Hands `error` to qt_exception_hook with its type name and message.
 void report_unhandled_exception(const std::exception_ptr& error, const QStringList& frames);
 
-// The calling thread's stack, outermost frame first, without the innermost `skip` frames (this
-// function itself is never listed).
-QStringList current_call_stack(int skip = 0);
-
-// Runs the body of one of the application's own slots or event handlers: an error is handed to
-// qt_exception_hook here instead of crossing into Qt, and the handler simply ends.
-template <typename F>
-void report_errors_of(F&& body) noexcept
-{
-    try {
-        body();
-    } catch (...) {
-        report_unhandled_exception(std::current_exception(), current_call_stack());
-    }
-}
-
 // Makes qt_exception_hook the receiver of errors that leave main() or otherwise end in
 // std::terminate (after the report the process ends with exit code 1), and of the errors that
 // other modules' slots catch at the Qt boundary (slot_guard).

@@ -2,10 +2,10 @@
 
 #include "acquisition/disp_data_timer.h"
 #include "app/app_constants.h"
-#include "app/unhandled_error_hook.h"
 #include "app/window_texts.h"
 #include "plot/graph_widget.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 #include "table/data_grid_panel.h"
 #include "timenav/period_selector.h"
@@ -62,30 +62,34 @@ void ViewerTabWidget::initUI()
 void ViewerTabWidget::connectWidgets()
 {
     DispDataTimer* timer = disp_data_timer.get();
-    connect(table_widget, &dataGridPanel::yHiLOChangedSignal, graph_widget,
-            &GraphWidget::update_single_plot);
-    connect(table_widget, &dataGridPanel::lineStyleChangedSignal, graph_widget,
-            &GraphWidget::update_single_line_style);
-    connect(table_widget, &dataGridPanel::rowSelectedSignal, graph_widget,
-            &GraphWidget::on_selected_row_changed);
-    connect(timer, &DispDataTimer::graph_data_ready_signal, graph_widget,
-            &GraphWidget::on_graph_data_ready);
-    connect(spanControl, &SpanControl::time_ctrl_change_signal, timer,
-            &DispDataTimer::set_runtime_mode);
-    connect(spanControl, &SpanControl::set_history_mode_signal, timer,
-            &DispDataTimer::set_history_mode);
-    connect(spanControl, &SpanControl::read_history_data_signal, timer,
-            &DispDataTimer::read_history_data);
-    connect(graph_widget, &GraphWidget::cursorValueChangedSignal, table_widget,
-            &dataGridPanel::update_cursor_value);
-    connect(timer, &DispDataTimer::current_data_ready_signal, table_widget,
-            &dataGridPanel::update_current_value);
-    connect(graph_widget, &GraphWidget::zoom_in_signal, spanControl, &SpanControl::cursor_zoom_in);
-    connect(table_widget, &dataGridPanel::tagChangedSignal, timer, &DispDataTimer::edit_addr_tags);
-    connect(graph_widget, &GraphWidget::save_screenshot_signal, this,
-            &ViewerTabWidget::open_save_dialog);
-    connect(table_widget, &dataGridPanel::clearPlotSignal, graph_widget, &GraphWidget::clear_plot);
-    connect(graph_widget, &GraphWidget::load_setting_signal, this, &ViewerTabWidget::load_file);
+    slot_guard::connect(table_widget, &dataGridPanel::yHiLOChangedSignal, graph_widget,
+                        &GraphWidget::update_single_plot);
+    slot_guard::connect(table_widget, &dataGridPanel::lineStyleChangedSignal, graph_widget,
+                        &GraphWidget::update_single_line_style);
+    slot_guard::connect(table_widget, &dataGridPanel::rowSelectedSignal, graph_widget,
+                        &GraphWidget::on_selected_row_changed);
+    slot_guard::connect(timer, &DispDataTimer::graph_data_ready_signal, graph_widget,
+                        &GraphWidget::on_graph_data_ready);
+    slot_guard::connect(spanControl, &SpanControl::time_ctrl_change_signal, timer,
+                        &DispDataTimer::set_runtime_mode);
+    slot_guard::connect(spanControl, &SpanControl::set_history_mode_signal, timer,
+                        &DispDataTimer::set_history_mode);
+    slot_guard::connect(spanControl, &SpanControl::read_history_data_signal, timer,
+                        &DispDataTimer::read_history_data);
+    slot_guard::connect(graph_widget, &GraphWidget::cursorValueChangedSignal, table_widget,
+                        &dataGridPanel::update_cursor_value);
+    slot_guard::connect(timer, &DispDataTimer::current_data_ready_signal, table_widget,
+                        &dataGridPanel::update_current_value);
+    slot_guard::connect(graph_widget, &GraphWidget::zoom_in_signal, spanControl,
+                        &SpanControl::cursor_zoom_in);
+    slot_guard::connect(table_widget, &dataGridPanel::tagChangedSignal, timer,
+                        &DispDataTimer::edit_addr_tags);
+    slot_guard::connect(graph_widget, &GraphWidget::save_screenshot_signal, this,
+                        &ViewerTabWidget::open_save_dialog);
+    slot_guard::connect(table_widget, &dataGridPanel::clearPlotSignal, graph_widget,
+                        &GraphWidget::clear_plot);
+    slot_guard::connect(graph_widget, &GraphWidget::load_setting_signal, this,
+                        &ViewerTabWidget::load_file);
 
     // The selector announced its first period while the bar was still being built, before
     // anyone listened: the first window is the period it shows, not the time info's default.
@@ -98,38 +102,35 @@ void ViewerTabWidget::connectWidgets()
 
 void ViewerTabWidget::open_save_dialog()
 {
-    report_errors_of([this] {
-        const QString proposed = default_screenshot_name(table_data_global.timeInfo.endtime,
-                                                         QDateTime::currentSecsSinceEpoch());
-        const QString filepath = ui_seam::getSaveFileName(
-            this, QStringLiteral("Save File"), proposed, QLatin1String(app_const::PNG_FILE_FILTER));
-        if (!filepath.isEmpty())
-            take_screenshot(filepath);
-    });
+    const QString proposed = default_screenshot_name(table_data_global.timeInfo.endtime,
+                                                     QDateTime::currentSecsSinceEpoch());
+    const QString filepath = ui_seam::getSaveFileName(this, QStringLiteral("Save File"), proposed,
+                                                      QLatin1String(app_const::PNG_FILE_FILTER));
+    if (!filepath.isEmpty())
+        take_screenshot(filepath);
 }
 
 void ViewerTabWidget::load_file()
 {
-    report_errors_of([this] {
-        const QString file_path =
-            ui_seam::getOpenFileName(this, QStringLiteral("Open File"), QString(),
-                                     QLatin1String(app_const::PNG_FILE_FILTER));
-        if (!file_path.isEmpty())
-            load_screenshot(file_path);
-    });
+    const QString file_path = ui_seam::getOpenFileName(this, QStringLiteral("Open File"), QString(),
+                                                       QLatin1String(app_const::PNG_FILE_FILTER));
+    if (!file_path.isEmpty())
+        load_screenshot(file_path);
 }
 
 void ViewerTabWidget::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    slot_guard::run_guarded([&] {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    });
 }
 
 void ViewerTabWidget::dropEvent(QDropEvent* event)
 {
-    report_errors_of([this, event] {
+    slot_guard::run_guarded([this, event] {
         const QList<QUrl> urls = event->mimeData()->urls();
         if (urls.isEmpty())
             return;

@@ -31,7 +31,7 @@ public:
     void save_screenshot_with_metadata(const QString& filepath,
                                        const std::vector<pngtext::TextEntry>& metadata);
     // Restores the tag rows from a screenshot file, refreshes the tag table and announces the
-    // tag change; any failure is shown in a "Fail to load file" box.
+    // tag change; any failure is shown in a "Fail to load file" box and changes no row.
     void load_screenshot(const QString& file_path);
 
     // Created first and held for the tab's life; not a child, so it is owned here.

@@ -1,5 +1,7 @@
 #include "dialogs/db_name_combo.h"
 
+#include "shims/slot_guard.h"
+
 #include <utility>
 
 DbNameCombo::DbNameCombo(QWidget* parent) : QComboBox(parent) {}
@@ -13,8 +15,10 @@ void DbNameCombo::showOriginalPopup() { QComboBox::showPopup(); }
 
 void DbNameCombo::showPopup()
 {
-    if (popupHandler_)
-        popupHandler_();
-    else
-        showOriginalPopup();
+    slot_guard::run_guarded([&] {
+        if (popupHandler_)
+            popupHandler_();
+        else
+            showOriginalPopup();
+    });
 }

@@ -4,6 +4,7 @@
 #include "dialogs/tsdb_connect_dialog.h"
 #include "shared/shared_state.h"
 #include "shims/loop_bridge.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 
 #include <QApplication>
@@ -49,8 +50,8 @@ int main(int argc, char** argv)
     auto* layout = new QVBoxLayout(&window);
     auto* openButton = new QPushButton(kOpenDialogButton, &window);
     layout->addWidget(openButton);
-    QObject::connect(openButton, &QPushButton::clicked, &window,
-                     [&window] { openConnectionDialog(window); });
+    slot_guard::connect(openButton, &QPushButton::clicked, &window,
+                        [&window] { openConnectionDialog(window); });
     window.show();
 
     return exec_app(app);

@@ -1,6 +1,7 @@
 #include "dialogs/selection_dialog.h"
 
 #include "dialogs/dialog_constants.h"
+#include "shims/slot_guard.h"
 #include "support/program_icon.h"
 #include "shared/shared_state.h"
 #include "shims/loop_bridge.h"
@@ -91,16 +92,19 @@ SelectionDialog::SelectionDialog() : QDialog(nullptr)
     main->addLayout(top);
     main->addLayout(bottom);
 
-    connect(selected_table, &QWidget::customContextMenuRequested, this,
-            &SelectionDialog::show_table_context_menu);
-    connect(signal_list, &QWidget::customContextMenuRequested, this,
-            &SelectionDialog::show_signal_list_context_menu);
-    connect(signal_list, &QListWidget::itemDoubleClicked, this,
-            &SelectionDialog::insert_signal_to_selected);
-    connect(refresh_button, &QPushButton::clicked, this, &SelectionDialog::refresh_tag_list);
-    connect(ok_button, &QPushButton::clicked, this, &SelectionDialog::on_ok_button_clicked);
-    connect(cancel_button, &QPushButton::clicked, this, &SelectionDialog::on_reset_button_clicked);
-    connect(search_box, &QLineEdit::textChanged, this, &SelectionDialog::search);
+    slot_guard::connect(selected_table, &QWidget::customContextMenuRequested, this,
+                        &SelectionDialog::show_table_context_menu);
+    slot_guard::connect(signal_list, &QWidget::customContextMenuRequested, this,
+                        &SelectionDialog::show_signal_list_context_menu);
+    slot_guard::connect(signal_list, &QListWidget::itemDoubleClicked, this,
+                        &SelectionDialog::insert_signal_to_selected);
+    slot_guard::connect(refresh_button, &QPushButton::clicked, this,
+                        &SelectionDialog::refresh_tag_list);
+    slot_guard::connect(ok_button, &QPushButton::clicked, this,
+                        &SelectionDialog::on_ok_button_clicked);
+    slot_guard::connect(cancel_button, &QPushButton::clicked, this,
+                        &SelectionDialog::on_reset_button_clicked);
+    slot_guard::connect(search_box, &QLineEdit::textChanged, this, &SelectionDialog::search);
 }
 
 void SelectionDialog::populate_selected_signals(const QStringList& tag_names)

@@ -3,6 +3,7 @@
 #include "dialogs/connection_config.h"
 #include "dialogs/db_name_combo.h"
 #include "dialogs/dialog_constants.h"
+#include "shims/slot_guard.h"
 #include "support/program_icon.h"
 #include "shared/shared_state.h"
 #include "shims/ui_seam.h"
@@ -68,8 +69,8 @@ void TsdbConnectDialog::_build_ui()
 
     auto* okButton = new QPushButton(kOkText, this);
     auto* cancelButton = new QPushButton(kCancelText, this);
-    connect(okButton, &QPushButton::clicked, this, &TsdbConnectDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &TsdbConnectDialog::reject);
+    slot_guard::connect(okButton, &QPushButton::clicked, this, &TsdbConnectDialog::accept);
+    slot_guard::connect(cancelButton, &QPushButton::clicked, this, &TsdbConnectDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);

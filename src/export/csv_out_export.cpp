@@ -1,6 +1,7 @@
 #include "export/csv_out_widget.h"
 
 #include "export/export_request.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 
 #include <QDateTimeEdit>
@@ -46,10 +47,12 @@ void CsvOutWidget::export_data()
     // The replaced worker has finished (Export is disabled while one runs); its destructor
     // waits for the last moments of its thread.
     worker_thread = std::move(worker);
-    connect(worker_thread.get(), &QThread::finished, this, &CsvOutWidget::on_task_completed);
-    connect(worker_thread.get(), &WorkerThread::progress_updated, progress_bar,
-            &QProgressBar::setValue);
-    connect(cancel_button, &QPushButton::clicked, worker_thread.get(), &WorkerThread::stop);
+    slot_guard::connect(worker_thread.get(), &QThread::finished, this,
+                        &CsvOutWidget::on_task_completed);
+    slot_guard::connect(worker_thread.get(), &WorkerThread::progress_updated, progress_bar,
+                        &QProgressBar::setValue);
+    slot_guard::connect(cancel_button, &QPushButton::clicked, worker_thread.get(),
+                        &WorkerThread::stop);
     export_button->setEnabled(false);
     cancel_button->setEnabled(true);
     progress_bar->setValue(0);

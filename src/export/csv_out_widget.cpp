@@ -2,6 +2,7 @@
 
 #include "export/click_selection.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "support/text_format.h"
 
 #include <QDateTime>
@@ -62,16 +63,18 @@ void CsvOutWidget::initUI()
     db_tags_layout->addLayout(search_layout);
     listWidget1 = new QListWidget;
     db_tags_layout->addWidget(listWidget1);
-    connect(search_box, &QLineEdit::textChanged, this, &CsvOutWidget::search);
+    slot_guard::connect(search_box, &QLineEdit::textChanged, this, &CsvOutWidget::search);
     content_layout->addWidget(db_tags_group);
 
     auto* button_layout = new QVBoxLayout;
     button_layout->addStretch();
     move_to_right_button = new QPushButton(QStringLiteral(">>"));
-    connect(move_to_right_button, &QPushButton::clicked, this, &CsvOutWidget::move_to_right);
+    slot_guard::connect(move_to_right_button, &QPushButton::clicked, this,
+                        &CsvOutWidget::move_to_right);
     button_layout->addWidget(move_to_right_button);
     move_to_left_button = new QPushButton(QStringLiteral("<<"));
-    connect(move_to_left_button, &QPushButton::clicked, this, &CsvOutWidget::move_to_left);
+    slot_guard::connect(move_to_left_button, &QPushButton::clicked, this,
+                        &CsvOutWidget::move_to_left);
     button_layout->addWidget(move_to_left_button);
     button_layout->addStretch();
     content_layout->addLayout(button_layout);
@@ -100,7 +103,7 @@ void CsvOutWidget::initUI()
     auto* export_button_layout = new QHBoxLayout;
     export_button_layout->addStretch();
     export_button = new QPushButton(QStringLiteral("Export"));
-    connect(export_button, &QPushButton::clicked, this, &CsvOutWidget::export_data);
+    slot_guard::connect(export_button, &QPushButton::clicked, this, &CsvOutWidget::export_data);
     export_button_layout->addWidget(export_button);
     cancel_button = new QPushButton(QStringLiteral("Cancel"));
     cancel_button->setEnabled(false);
@@ -115,14 +118,16 @@ void CsvOutWidget::initUI()
 
     populate_listWidget1();
 
-    connect(listWidget1, &QListWidget::itemDoubleClicked, this,
-            &CsvOutWidget::move_single_item_to_right);
-    connect(listWidget2, &QListWidget::itemDoubleClicked, this,
-            &CsvOutWidget::move_single_item_to_left);
+    slot_guard::connect(listWidget1, &QListWidget::itemDoubleClicked, this,
+                        &CsvOutWidget::move_single_item_to_right);
+    slot_guard::connect(listWidget2, &QListWidget::itemDoubleClicked, this,
+                        &CsvOutWidget::move_single_item_to_left);
     last_selected_row_list1 = -1;
     last_selected_row_list2 = -1;
-    connect(listWidget1, &QListWidget::itemClicked, this, &CsvOutWidget::handle_item_clicked_list1);
-    connect(listWidget2, &QListWidget::itemClicked, this, &CsvOutWidget::handle_item_clicked_list2);
+    slot_guard::connect(listWidget1, &QListWidget::itemClicked, this,
+                        &CsvOutWidget::handle_item_clicked_list1);
+    slot_guard::connect(listWidget2, &QListWidget::itemClicked, this,
+                        &CsvOutWidget::handle_item_clicked_list2);
     listWidget1->viewport()->installEventFilter(this);
     listWidget2->viewport()->installEventFilter(this);
 
@@ -160,16 +165,20 @@ void CsvOutWidget::search()
 
 bool CsvOutWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        click_modifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    bool filtered = false;
+    slot_guard::run_guarded([&] {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            click_modifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+            break;
+        default:
+            break;
+        }
+        filtered = QWidget::eventFilter(watched, event);
+    });
+    return filtered;
 }
 
 void CsvOutWidget::handle_item_clicked_list1(QListWidgetItem* item)

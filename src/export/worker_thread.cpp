@@ -3,6 +3,7 @@
 #include "export/export_constants.h"
 #include "export/export_rows.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 
 #include <spdlog/spdlog.h>
 
@@ -28,7 +29,7 @@ WorkerThread::WorkerThread(const ExportInfo& export_info, ExportServices service
       settings_(TSDBConn::tsdb_cfg),
       services_(std::move(services))
 {
-    connect(this, &WorkerThread::stop_signal, this, &WorkerThread::stop);
+    slot_guard::connect(this, &WorkerThread::stop_signal, this, &WorkerThread::stop);
 }
 
 WorkerThread::~WorkerThread()

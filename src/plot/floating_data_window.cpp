@@ -4,6 +4,7 @@
 #include "plot/plot_constants.h"
 #include "plot/value_line_label.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -105,57 +106,67 @@ void FloatingDataWindow::switch_mode(const QString& mode)
 
 void FloatingDataWindow::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    QAction* larger = menu.addAction(QStringLiteral("Increase Font (+)"));
-    QAction* smaller = menu.addAction(QStringLiteral("Decrease Font (-)"));
-    menu.addSeparator();
-    QAction* cursorMode = menu.addAction(QStringLiteral("Show Cursor Value"));
-    QAction* realtimeMode = menu.addAction(QStringLiteral("Show Current Value"));
-    const bool inCursorMode = _mode == QLatin1String(plot_const::FLOATING_MODE_CURSOR);
-    cursorMode->setCheckable(true);
-    cursorMode->setChecked(inCursorMode);
-    realtimeMode->setCheckable(true);
-    realtimeMode->setChecked(!inCursorMode);
-    event->accept();
+    slot_guard::run_guarded([&] {
+        QMenu menu(this);
+        QAction* larger = menu.addAction(QStringLiteral("Increase Font (+)"));
+        QAction* smaller = menu.addAction(QStringLiteral("Decrease Font (-)"));
+        menu.addSeparator();
+        QAction* cursorMode = menu.addAction(QStringLiteral("Show Cursor Value"));
+        QAction* realtimeMode = menu.addAction(QStringLiteral("Show Current Value"));
+        const bool inCursorMode = _mode == QLatin1String(plot_const::FLOATING_MODE_CURSOR);
+        cursorMode->setCheckable(true);
+        cursorMode->setChecked(inCursorMode);
+        realtimeMode->setCheckable(true);
+        realtimeMode->setChecked(!inCursorMode);
+        event->accept();
 
-    QAction* chosen = run_context_menu(menu, event->globalPos());
-    if (chosen == larger)
-        change_font_size(plot_const::FLOATING_MENU_FONT_STEP_PX);
-    else if (chosen == smaller)
-        change_font_size(-plot_const::FLOATING_MENU_FONT_STEP_PX);
-    else if (chosen == cursorMode)
-        switch_mode(QString::fromLatin1(plot_const::FLOATING_MODE_CURSOR));
-    else if (chosen == realtimeMode)
-        switch_mode(QString::fromLatin1(plot_const::FLOATING_MODE_REALTIME));
+        QAction* chosen = run_context_menu(menu, event->globalPos());
+        if (chosen == larger)
+            change_font_size(plot_const::FLOATING_MENU_FONT_STEP_PX);
+        else if (chosen == smaller)
+            change_font_size(-plot_const::FLOATING_MENU_FONT_STEP_PX);
+        else if (chosen == cursorMode)
+            switch_mode(QString::fromLatin1(plot_const::FLOATING_MODE_CURSOR));
+        else if (chosen == realtimeMode)
+            switch_mode(QString::fromLatin1(plot_const::FLOATING_MODE_REALTIME));
+    });
 }
 
 void FloatingDataWindow::wheelEvent(QWheelEvent* event)
 {
-    change_font_size(floating_pad::wheel_font_steps(event->angleDelta().y()));
-    event->accept();  // never reaches the plot
+    slot_guard::run_guarded([&] {
+        change_font_size(floating_pad::wheel_font_steps(event->angleDelta().y()));
+        event->accept();  // never reaches the plot
+    });
 }
 
 void FloatingDataWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        _dragging = true;
-        _drag_start_pos = event->pos();
-    }
-    event->accept();
+    slot_guard::run_guarded([&] {
+        if (event->button() == Qt::LeftButton) {
+            _dragging = true;
+            _drag_start_pos = event->pos();
+        }
+        event->accept();
+    });
 }
 
 void FloatingDataWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (!_dragging)
-        return;
-    const QPoint wanted = mapToParent(event->pos() - _drag_start_pos);
-    const QWidget* parent = parentWidget();
-    move(parent ? floating_pad::clamped_position(wanted, size(), parent->size()) : wanted);
+    slot_guard::run_guarded([&] {
+        event->accept();
+        if (!_dragging)
+            return;
+        const QPoint wanted = mapToParent(event->pos() - _drag_start_pos);
+        const QWidget* parent = parentWidget();
+        move(parent ? floating_pad::clamped_position(wanted, size(), parent->size()) : wanted);
+    });
 }
 
 void FloatingDataWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    _dragging = false;
-    event->accept();
+    slot_guard::run_guarded([&] {
+        _dragging = false;
+        event->accept();
+    });
 }

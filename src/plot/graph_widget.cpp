@@ -45,7 +45,8 @@ GraphWidget::GraphWidget(QWidget* parent)
 
     // QCustomPlot has no menu of its own; the plot's menu is the only one.
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, &GraphWidget::show_context_menu);
+    slot_guard::connect(this, &QWidget::customContextMenuRequested, this,
+                        &GraphWidget::show_context_menu);
 
     // The cursor and the y-scale labels live on a buffered layer above the curves, so moving
     // the cursor repaints that layer alone.
@@ -98,7 +99,7 @@ GraphWidget::GraphWidget(QWidget* parent)
     v_line = new CursorLine(*this, *cursor_layer_, cursorPen, 0.0, this);
     // Moved before it is connected, so construction emits no cursor values.
     v_line->setValue(static_cast<double>(plot_now_sec() - plot_const::CURSOR_START_OFFSET_SEC));
-    connect(v_line, &CursorLine::positionChanged, this, &GraphWidget::cursor_moved);
+    slot_guard::connect(v_line, &CursorLine::positionChanged, this, &GraphWidget::cursor_moved);
 
     label = new QLabel(this);
     label->setAlignment(Qt::AlignCenter);
@@ -125,10 +126,10 @@ GraphWidget::GraphWidget(QWidget* parent)
                                            this);
     cursor_window->move(plot_const::FLOATING_START_X, plot_const::FLOATING_START_Y);
     cursor_window->hide();
-    connect(this, &GraphWidget::cursorValueChangedSignal, cursor_window,
-            &FloatingDataWindow::update_values);
-    connect(this, &GraphWidget::hoverRowChangedSignal, cursor_window,
-            &FloatingDataWindow::set_highlight_row);
+    slot_guard::connect(this, &GraphWidget::cursorValueChangedSignal, cursor_window,
+                        &FloatingDataWindow::update_values);
+    slot_guard::connect(this, &GraphWidget::hoverRowChangedSignal, cursor_window,
+                        &FloatingDataWindow::set_highlight_row);
 
     setup_context_menu();
     set_light_mode();
@@ -143,14 +144,12 @@ void GraphWidget::set_x_ticks()
 
 void GraphWidget::on_graph_data_ready()
 {
-    slot_guard::run_guarded("GraphWidget.on_graph_data_ready", [this] {
-        if (_drawing) {
-            _pending = true;
-            return;
-        }
-        _drawing = true;
-        update_plot();
-    });
+    if (_drawing) {
+        _pending = true;
+        return;
+    }
+    _drawing = true;
+    update_plot();
 }
 
 void GraphWidget::update_plot()
@@ -164,7 +163,8 @@ void GraphWidget::update_plot()
             plot->_drawing = false;
             if (plot->_pending) {
                 plot->_pending = false;
-                QTimer::singleShot(0, plot, &GraphWidget::on_graph_data_ready);
+                QTimer::singleShot(0, plot,
+                                   slot_guard::guarded(plot, &GraphWidget::on_graph_data_ready));
             }
         }
     } endOfRedraw{this};
@@ -201,28 +201,24 @@ void GraphWidget::_set_curve_points(int row)
 
 void GraphWidget::update_single_plot(int row)
 {
-    slot_guard::run_guarded("GraphWidget.update_single_plot", [this, row] {
-        if (!isTableRow(row) || row >= pdi_list.size() || graph_data_global.time_array.empty())
-            return;
-        _set_curve_points(row);
-        update_cursor_value();
-        cursor_moved();
-        update_y_label();
-        replot(QCustomPlot::rpQueuedReplot);
-    });
+    if (!isTableRow(row) || row >= pdi_list.size() || graph_data_global.time_array.empty())
+        return;
+    _set_curve_points(row);
+    update_cursor_value();
+    cursor_moved();
+    update_y_label();
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 void GraphWidget::update_single_line_style(int row)
 {
-    slot_guard::run_guarded("GraphWidget.update_single_line_style", [this, row] {
-        if (!isTableRow(row) || row >= pdi_list.size())
-            return;
-        const TableDatum& r = rowAt(row);
-        pdi_list[row]->setPen(
-            curve_pen(r.Color, static_cast<int>(r.LineStyle), _line_width_for_row(row)));
-        pdi_list[row]->setVisible(r.Show);
-        replot(QCustomPlot::rpQueuedReplot);
-    });
+    if (!isTableRow(row) || row >= pdi_list.size())
+        return;
+    const TableDatum& r = rowAt(row);
+    pdi_list[row]->setPen(
+        curve_pen(r.Color, static_cast<int>(r.LineStyle), _line_width_for_row(row)));
+    pdi_list[row]->setVisible(r.Show);
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 int GraphWidget::_line_width_for_row(int row) const
@@ -232,29 +228,25 @@ int GraphWidget::_line_width_for_row(int row) const
 
 void GraphWidget::clear_plot()
 {
-    slot_guard::run_guarded("GraphWidget.clear_plot", [this] {
-        selected_row = -1;
-        set_hovered_row(-1);
-        for (TrendCurve* curve : pdi_list)
-            curve->data()->clear();
-        update_cursor_value();
-        update_y_label();
-        replot(QCustomPlot::rpQueuedReplot);
-    });
+    selected_row = -1;
+    set_hovered_row(-1);
+    for (TrendCurve* curve : pdi_list)
+        curve->data()->clear();
+    update_cursor_value();
+    update_y_label();
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 // ---- Cursor ---------------------------------------------------------------------------------
 
 void GraphWidget::cursor_moved()
 {
-    slot_guard::run_guarded("GraphWidget.cursor_moved", [this] {
-        const auto values =
-            cursor_values(v_line->value(), graph_data_global, table_data_global.tableData);
-        if (!values)
-            return;
-        emit cursorValueChangedSignal(*values);
-        update_label();
-    });
+    const auto values =
+        cursor_values(v_line->value(), graph_data_global, table_data_global.tableData);
+    if (!values)
+        return;
+    emit cursorValueChangedSignal(*values);
+    update_label();
 }
 
 void GraphWidget::update_label()
@@ -296,13 +288,12 @@ void GraphWidget::custom_wheel_event(QWheelEvent* event)
 
 void GraphWidget::wheelEvent(QWheelEvent* event)
 {
-    slot_guard::run_guarded("GraphWidget.wheelEvent",
-                            [this, event] { custom_wheel_event(event); });
+    slot_guard::run_guarded([this, event] { custom_wheel_event(event); });
 }
 
 void GraphWidget::mousePressEvent(QMouseEvent* event)
 {
-    slot_guard::run_guarded("GraphWidget.mousePressEvent", [this, event] {
+    slot_guard::run_guarded([this, event] {
         if (event->button() == Qt::LeftButton) {
             dragging_cursor_ = true;
             v_line->setValue(xAxis->pixelToCoord(event->pos().x()));
@@ -313,7 +304,7 @@ void GraphWidget::mousePressEvent(QMouseEvent* event)
 
 void GraphWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    slot_guard::run_guarded("GraphWidget.mouseMoveEvent", [this, event] {
+    slot_guard::run_guarded([this, event] {
         set_hovered_row(_find_hovered_row(event->pos()));
         if (dragging_cursor_ && (event->buttons() & Qt::LeftButton))
             v_line->setValue(xAxis->pixelToCoord(event->pos().x()));
@@ -323,7 +314,7 @@ void GraphWidget::mouseMoveEvent(QMouseEvent* event)
 
 void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    slot_guard::run_guarded("GraphWidget.mouseReleaseEvent", [this, event] {
+    slot_guard::run_guarded([this, event] {
         if (event->button() == Qt::LeftButton)
             dragging_cursor_ = false;
         QCustomPlot::mouseReleaseEvent(event);
@@ -334,7 +325,7 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void GraphWidget::leaveEvent(QEvent* event)
 {
-    slot_guard::run_guarded("GraphWidget.leaveEvent", [this, event] {
+    slot_guard::run_guarded([this, event] {
         set_hovered_row(-1);
         QCustomPlot::leaveEvent(event);
     });
@@ -374,10 +365,8 @@ void GraphWidget::set_hovered_row(int row)
 
 void GraphWidget::on_selected_row_changed(int row)
 {
-    slot_guard::run_guarded("GraphWidget.on_selected_row_changed", [this, row] {
-        selected_row = row;
-        update_y_label();
-    });
+    selected_row = row;
+    update_y_label();
 }
 
 void GraphWidget::update_y_label()

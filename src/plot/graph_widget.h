@@ -97,9 +97,9 @@ public slots:
     void clear_plot();
     void on_selected_row_changed(int row);
     void cursor_moved();
-    // Pops the context menu up at `pos` (widget pixels) and carries out the chosen entry; a
-    // failure (a file that cannot be written) goes to slot_guard's sink, in the program the
-    // unhandled-error hook.
+    // Pops the context menu up at `pos` (widget pixels) and carries out the chosen entry. A
+    // failure (a file that cannot be written) is thrown; connected through slot_guard, it ends
+    // in the program's unhandled-error hook.
     void show_context_menu(const QPoint& pos);
     // Themes for the plot and the whole application; `checked` (from the menu) is ignored.
     void set_light_mode(bool checked = false);

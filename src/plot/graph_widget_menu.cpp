@@ -40,41 +40,39 @@ void GraphWidget::setup_context_menu()
     dark_action = theme_menu->addAction(QStringLiteral("Dark Mode"));
     dark_action->setCheckable(true);
     light_action->setChecked(true);
-    connect(light_action, &QAction::triggered, this, &GraphWidget::set_light_mode);
-    connect(dark_action, &QAction::triggered, this, &GraphWidget::set_dark_mode);
+    slot_guard::connect(light_action, &QAction::triggered, this, &GraphWidget::set_light_mode);
+    slot_guard::connect(dark_action, &QAction::triggered, this, &GraphWidget::set_dark_mode);
 }
 
 void GraphWidget::show_context_menu(const QPoint& pos)
 {
-    slot_guard::run_guarded("GraphWidget.show_context_menu", [this, pos] {
-        QAction* chosen = exec_menu(*context_menu, mapToGlobal(pos));
-        if (!chosen)
-            return;
-        if (chosen == zoom_in_action)
-            emit zoom_in_signal(plot_const::ZOOM_IN_DIRECTION, cursor_zoom_time(v_line->value()));
-        else if (chosen == zoom_out_action)
-            emit zoom_in_signal(plot_const::ZOOM_OUT_DIRECTION, cursor_zoom_time(v_line->value()));
-        else if (chosen == export_current_action)
-            export_data();
-        else if (chosen == add_to_exportor_action)
-            emit add_to_exportor_signal();
-        else if (chosen == export_screenshot_action)
-            emit save_screenshot_signal();
-        else if (chosen == load_setting_action)
-            emit load_setting_signal();
-    });
+    QAction* chosen = exec_menu(*context_menu, mapToGlobal(pos));
+    if (!chosen)
+        return;
+    if (chosen == zoom_in_action)
+        emit zoom_in_signal(plot_const::ZOOM_IN_DIRECTION, cursor_zoom_time(v_line->value()));
+    else if (chosen == zoom_out_action)
+        emit zoom_in_signal(plot_const::ZOOM_OUT_DIRECTION, cursor_zoom_time(v_line->value()));
+    else if (chosen == export_current_action)
+        export_data();
+    else if (chosen == add_to_exportor_action)
+        emit add_to_exportor_signal();
+    else if (chosen == export_screenshot_action)
+        emit save_screenshot_signal();
+    else if (chosen == load_setting_action)
+        emit load_setting_signal();
 }
 
 // ---- Themes ---------------------------------------------------------------------------------
 
 void GraphWidget::set_light_mode(bool)
 {
-    slot_guard::run_guarded("GraphWidget.set_light_mode", [this] { _apply_theme(light_theme()); });
+    _apply_theme(light_theme());
 }
 
 void GraphWidget::set_dark_mode(bool)
 {
-    slot_guard::run_guarded("GraphWidget.set_dark_mode", [this] { _apply_theme(dark_theme()); });
+    _apply_theme(dark_theme());
 }
 
 void GraphWidget::_apply_theme(const PlotTheme& theme)

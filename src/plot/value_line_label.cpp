@@ -1,6 +1,7 @@
 #include "plot/value_line_label.h"
 
 #include "plot/plot_constants.h"
+#include "shims/slot_guard.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -66,31 +67,35 @@ QSize ValueLineLabel::minimumSizeHint() const { return sizeHint(); }
 
 void ValueLineLabel::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    const QRect area = contentsRect();
-    const QPoint origin(area.left(), area.top() + (area.height() - textSize_.height()) / 2);
-    QColor textColour = palette().color(foregroundRole());
-    if (line_.highlighted) {
-        painter.fillRect(QRect(origin, textSize_),
-                         QColor(plot_const::FLOATING_HIGHLIGHT_BACKGROUND));
-        textColour = QColor(plot_const::FLOATING_HIGHLIGHT_TEXT);
-    }
-    QPointF at(origin);
-    painter.setFont(font());
-    painter.setPen(line_.colour);
-    painter.drawStaticText(at, square_);
-    at.rx() += square_.size().width();
-    painter.setPen(textColour);
-    painter.drawStaticText(at, middle_);
-    at.rx() += middle_.size().width();
-    painter.setFont(boldFont());
-    painter.drawText(QRectF(at, QSizeF(valueWidth_, textSize_.height())),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line_.value);
+    slot_guard::run_guarded([&] {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QPoint origin(area.left(), area.top() + (area.height() - textSize_.height()) / 2);
+        QColor textColour = palette().color(foregroundRole());
+        if (line_.highlighted) {
+            painter.fillRect(QRect(origin, textSize_),
+                             QColor(plot_const::FLOATING_HIGHLIGHT_BACKGROUND));
+            textColour = QColor(plot_const::FLOATING_HIGHLIGHT_TEXT);
+        }
+        QPointF at(origin);
+        painter.setFont(font());
+        painter.setPen(line_.colour);
+        painter.drawStaticText(at, square_);
+        at.rx() += square_.size().width();
+        painter.setPen(textColour);
+        painter.drawStaticText(at, middle_);
+        at.rx() += middle_.size().width();
+        painter.setFont(boldFont());
+        painter.drawText(QRectF(at, QSizeF(valueWidth_, textSize_.height())),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line_.value);
+    });
 }
 
 void ValueLineLabel::changeEvent(QEvent* event)
 {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        measure(true);
+    slot_guard::run_guarded([&] {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            measure(true);
+    });
 }

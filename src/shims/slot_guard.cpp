@@ -1,5 +1,7 @@
 #include "shims/slot_guard.h"
 
+#include "shims/throw_trace.h"
+
 #include <spdlog/spdlog.h>
 
 #include <string>
@@ -29,13 +31,17 @@ std::string describe(const std::exception_ptr& error)
 
 ErrorSink set_error_sink(ErrorSink newSink) { return std::exchange(sink(), std::move(newSink)); }
 
-void report(const char* where, const std::exception_ptr& error) noexcept
+void report(const std::exception_ptr& error) noexcept
 {
     try {
-        if (sink())
-            sink()(where, error);
-        else
-            spdlog::error(std::string("Error in ") + where + ": " + describe(error));
+        if (sink()) {
+            sink()(error);
+            return;
+        }
+        std::string text = "Error in a slot or event handler: " + describe(error);
+        for (const QString& frame : throw_trace::frames_of(error))
+            text += "\n" + frame.toStdString();
+        spdlog::error(text);
     } catch (...) {
         // Reporting must never raise a second error.
     }

@@ -69,7 +69,7 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter)
 {
     if (g_current)
-        return g_current->takeFileName(caption);
+        return g_current->takeFileName({caption, dir, filter});
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
@@ -77,7 +77,7 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter)
 {
     if (g_current)
-        return g_current->takeFileName(caption);
+        return g_current->takeFileName({caption, dir, filter});
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
@@ -177,10 +177,11 @@ QMessageBox::StandardButton Script::takeQuestion(const QString& title, const QSt
     return button;
 }
 
-QString Script::takeFileName(const QString& caption)
+QString Script::takeFileName(const FileDialogCall& call)
 {
+    fileDialogs_.push_back(call);
     if (fileNames_.empty())
-        unexpected("file dialog \"" + caption + "\"");
+        unexpected("file dialog \"" + call.caption + "\"");
     const QString path = fileNames_.front();
     fileNames_.pop_front();
     return path;

@@ -37,6 +37,13 @@ struct BoxCall {
     QString text;
 };
 
+// What a file dialog was opened with.
+struct FileDialogCall {
+    QString caption;
+    QString proposedPath;
+    QString filter;
+};
+
 // While a Script exists, every dialog, menu, message box, file and colour dialog is answered
 // from it instead of a real modal loop. An ask with no answer queued fails the call with
 // std::logic_error, so a test never hangs on an unexpected window.
@@ -63,6 +70,7 @@ public:
     void answerColor(const QColor& color);     // invalid: cancelled
 
     const std::vector<BoxCall>& boxes() const { return boxes_; }
+    const std::vector<FileDialogCall>& fileDialogs() const { return fileDialogs_; }
     std::vector<QString> menuEntriesSeen() const { return menuEntriesSeen_; }
     int pendingAnswers() const;
 
@@ -70,7 +78,7 @@ public:
     int takeDialog(QDialog& dialog);
     QAction* takeMenu(QMenu& menu);
     QMessageBox::StandardButton takeQuestion(const QString& title, const QString& text);
-    QString takeFileName(const QString& caption);
+    QString takeFileName(const FileDialogCall& call);
     QColor takeColor(const QString& title);
     void recordBox(QMessageBox::Icon icon, const QString& title, const QString& text);
 
@@ -82,6 +90,7 @@ private:
     std::deque<QString> fileNames_;
     std::deque<QColor> colors_;
     std::vector<BoxCall> boxes_;
+    std::vector<FileDialogCall> fileDialogs_;
     std::vector<QString> menuEntriesSeen_;
 };
 

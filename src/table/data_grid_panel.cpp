@@ -1,6 +1,7 @@
 #include "table/data_grid_panel.h"
 
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "table/line_style_combo.h"
 
 #include <QCheckBox>
@@ -41,9 +42,11 @@ dataGridPanel::dataGridPanel(QWidget* parent, const QString& language)
         set_column_readonly(_column(field));
 
     // Connected after the first refresh, so filling the cells runs no limit logic.
-    connect(this, &QTableWidget::cellDoubleClicked, this, &dataGridPanel::on_cell_double_click);
-    connect(this, &QTableWidget::cellChanged, this, &dataGridPanel::on_cell_changed);
-    connect(this, &QTableWidget::itemSelectionChanged, this, &dataGridPanel::on_selection_changed);
+    slot_guard::connect(this, &QTableWidget::cellDoubleClicked, this,
+                        &dataGridPanel::on_cell_double_click);
+    slot_guard::connect(this, &QTableWidget::cellChanged, this, &dataGridPanel::on_cell_changed);
+    slot_guard::connect(this, &QTableWidget::itemSelectionChanged, this,
+                        &dataGridPanel::on_selection_changed);
 }
 
 // Four passes, each widget told its fixed row: rows are never rebuilt, so row r's widgets stand
@@ -59,15 +62,16 @@ void dataGridPanel::_create_row_widgets()
         layout->setAlignment(Qt::AlignCenter);
         layout->setContentsMargins(0, 0, 0, 0);
         setCellWidget(r, showCol, container);
-        connect(box, &QCheckBox::stateChanged, this,
-                [this, r](int state) { on_checkbox_state_changed(state, r); });
+        slot_guard::connect(box, &QCheckBox::stateChanged, this,
+                            [this, r](int state) { on_checkbox_state_changed(state, r); });
     }
 
     const int colorCol = _column("Color");
     for (int r = 0; r < rowCount(); ++r) {
         auto* button = new QPushButton(QString());
         setCellWidget(r, colorCol, button);
-        connect(button, &QPushButton::clicked, this, [this, r] { open_color_dialog(r); });
+        slot_guard::connect(button, &QPushButton::clicked, this,
+                            [this, r] { open_color_dialog(r); });
     }
 
     const int styleCol = _column("LineStyle");
@@ -75,8 +79,8 @@ void dataGridPanel::_create_row_widgets()
         const TableDatum* row = _row_data(r);
         auto* combo = new LineStyleComboBox(nullptr, QColor(row ? row->Color : QString()));
         setCellWidget(r, styleCol, combo);
-        connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
-                [this, r] { on_line_style_change(r); });
+        slot_guard::connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                            [this, r] { on_line_style_change(r); });
     }
 
     const int widthCol = _column("LineWidth");
@@ -90,8 +94,8 @@ void dataGridPanel::_create_row_widgets()
         layout->addWidget(combo);
         layout->setContentsMargins(0, 0, 0, 0);
         setCellWidget(r, widthCol, container);
-        connect(combo, &QComboBox::currentTextChanged, this,
-                [this, r] { on_linewidth_combobox_changed(r); });
+        slot_guard::connect(combo, &QComboBox::currentTextChanged, this,
+                            [this, r] { on_linewidth_combobox_changed(r); });
     }
 }
 

@@ -109,6 +109,4 @@ private:
 
     void _create_row_widgets();
     void _write_row_limits(int row, double upper, double lower);
-    void _show_context_menu(int row, int column);
-    void _edit_name(int row);
 };

@@ -37,22 +37,19 @@ void dataGridPanel::on_cell_double_click(int row, int column)
 
 void dataGridPanel::contextMenuEvent(QContextMenuEvent* event)
 {
-    event->accept();
-    const QTableWidgetItem* cell = itemAt(event->pos());
-    if (!cell)
-        return;
-    const int row = cell->row();
-    const int column = cell->column();
-    selectRow(row);
-    show_context_menu(row, column);
+    slot_guard::run_guarded([&] {
+        event->accept();
+        const QTableWidgetItem* cell = itemAt(event->pos());
+        if (!cell)
+            return;
+        const int row = cell->row();
+        const int column = cell->column();
+        selectRow(row);
+        show_context_menu(row, column);
+    });
 }
 
 void dataGridPanel::show_context_menu(int row, int column)
-{
-    slot_guard::run_guarded("show_context_menu", [&] { _show_context_menu(row, column); });
-}
-
-void dataGridPanel::_show_context_menu(int row, int column)
 {
     using namespace table_const;
     // Everything takes the table as parent and lives only while the menu runs.
@@ -75,15 +72,15 @@ void dataGridPanel::_show_context_menu(int row, int column)
         if (!d)
             continue;
         QAction* copy = action(setRangeText(*d));
-        connect(copy, &QAction::triggered, this,
-                [this, row, source] { set_limits_from_row(row, source); });
+        slot_guard::connect(copy, &QAction::triggered, this,
+                            [this, row, source] { set_limits_from_row(row, source); });
         autoscale_menu->addAction(copy);
     }
     if (prev_row >= 0 || next_row >= 0)
         autoscale_menu->addSeparator();
     for (const auto& scale : SCALES) {
         QAction* window = action(QString::fromLatin1(scale.label));
-        connect(window, &QAction::triggered, this, [this, row, scale] {
+        slot_guard::connect(window, &QAction::triggered, this, [this, row, scale] {
             auto_scale_limits_range(row, scale.denominator, scale.numerator_start,
                                     scale.numerator_end);
         });
@@ -96,12 +93,13 @@ void dataGridPanel::_show_context_menu(int row, int column)
     QAction* action_copy = action(QString::fromLatin1(MENU_COPY));
     QAction* action_up = action(QString::fromLatin1(MENU_MOVE_UP));
     QAction* action_down = action(QString::fromLatin1(MENU_MOVE_DOWN));
-    connect(action_edit, &QAction::triggered, this, [this, row] { edit_name(row); });
-    connect(action_delete, &QAction::triggered, this, [this, row] { delete_row(row); });
-    connect(action_copy, &QAction::triggered, this,
-            [this, row, column] { copy_item(row, column); });
-    connect(action_up, &QAction::triggered, this, [this, row] { move_row_up(row); });
-    connect(action_down, &QAction::triggered, this, [this, row] { move_row_down(row); });
+    slot_guard::connect(action_edit, &QAction::triggered, this, [this, row] { edit_name(row); });
+    slot_guard::connect(action_delete, &QAction::triggered, this, [this, row] { delete_row(row); });
+    slot_guard::connect(action_copy, &QAction::triggered, this,
+                        [this, row, column] { copy_item(row, column); });
+    slot_guard::connect(action_up, &QAction::triggered, this, [this, row] { move_row_up(row); });
+    slot_guard::connect(action_down, &QAction::triggered, this,
+                        [this, row] { move_row_down(row); });
 
     menu.addAction(action_edit);
     menu.addMenu(autoscale_menu);
@@ -119,11 +117,6 @@ void dataGridPanel::_show_context_menu(int row, int column)
 }
 
 void dataGridPanel::edit_name(int row)
-{
-    slot_guard::run_guarded("edit_name", [&] { _edit_name(row); });
-}
-
-void dataGridPanel::_edit_name(int row)
 {
     if (row < 0 || row >= rowCount())
         return;

@@ -88,20 +88,18 @@ void dataGridPanel::on_checkbox_state_changed(int state, int row)
 
 void dataGridPanel::open_color_dialog(int row)
 {
-    slot_guard::run_guarded("open_color_dialog", [&] {
-        if (!_row_data(row))
-            return;
-        const QColor color = ui_seam::getColor(QColor(Qt::white), nullptr, QString());
-        if (!color.isValid())
-            return;
-        const QString name = color.name();
-        if (QPushButton* button = _color_button(row))
-            button->setStyleSheet(buttonStyleSheet(name));
-        _row_data(row)->Color = name;
-        if (LineStyleComboBox* combo = _style_combo(row))
-            combo->set_pen_color(QColor(name));
-        emit lineStyleChangedSignal(row);
-    });
+    if (!_row_data(row))
+        return;
+    const QColor color = ui_seam::getColor(QColor(Qt::white), nullptr, QString());
+    if (!color.isValid())
+        return;
+    const QString name = color.name();
+    if (QPushButton* button = _color_button(row))
+        button->setStyleSheet(buttonStyleSheet(name));
+    _row_data(row)->Color = name;
+    if (LineStyleComboBox* combo = _style_combo(row))
+        combo->set_pen_color(QColor(name));
+    emit lineStyleChangedSignal(row);
 }
 
 void dataGridPanel::on_line_style_change(int row)

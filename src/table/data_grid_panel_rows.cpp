@@ -81,10 +81,8 @@ void dataGridPanel::swap_rows(int row1, int row2)
 
 void dataGridPanel::copy_item(int row, int column)
 {
-    slot_guard::run_guarded("copy_item", [&] {
-        if (const QTableWidgetItem* cell = item(row, column))
-            QApplication::clipboard()->setText(cell->text());
-    });
+    if (const QTableWidgetItem* cell = item(row, column))
+        QApplication::clipboard()->setText(cell->text());
 }
 
 void dataGridPanel::delete_row(int row)

@@ -1,5 +1,6 @@
 #include "table/data_grid_panel.h"
 
+#include "shims/slot_guard.h"
 #include "table/column_widths.h"
 
 #include <QHeaderView>
@@ -14,7 +15,8 @@ void dataGridPanel::_init_column_modes()
         header->setSectionResizeMode(col, QHeaderView::Fixed);
     header->setSectionResizeMode(_column("TagName"), QHeaderView::Interactive);
     header->setSectionResizeMode(_column("Description"), QHeaderView::Interactive);
-    connect(header, &QHeaderView::sectionResized, this, &dataGridPanel::_on_flex_section_resized);
+    slot_guard::connect(header, &QHeaderView::sectionResized, this,
+                        &dataGridPanel::_on_flex_section_resized);
     // Until the first pass, header resizes come from building the table, not from the user.
     _is_distributing = true;
 }
@@ -58,12 +60,18 @@ void dataGridPanel::_distribute_remaining_space()
 // The pass runs from the event loop, once pending layout work has given the viewport its width.
 void dataGridPanel::showEvent(QShowEvent* event)
 {
-    QTableWidget::showEvent(event);
-    QTimer::singleShot(0, this, &dataGridPanel::_distribute_remaining_space);
+    slot_guard::run_guarded([&] {
+        QTableWidget::showEvent(event);
+        QTimer::singleShot(0, this,
+                           slot_guard::guarded(this, &dataGridPanel::_distribute_remaining_space));
+    });
 }
 
 void dataGridPanel::resizeEvent(QResizeEvent* event)
 {
-    QTableWidget::resizeEvent(event);
-    QTimer::singleShot(0, this, &dataGridPanel::_distribute_remaining_space);
+    slot_guard::run_guarded([&] {
+        QTableWidget::resizeEvent(event);
+        QTimer::singleShot(0, this,
+                           slot_guard::guarded(this, &dataGridPanel::_distribute_remaining_space));
+    });
 }

@@ -1,6 +1,7 @@
 #include "table/line_style_combo.h"
 
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "support/text_format.h"
 #include "table/table_constants.h"
 
@@ -53,15 +54,17 @@ void LineStyleComboBox::set_pen_color(const QColor& color)
 
 void LineStyleComboBox::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRect area = rect();
-    const QVariant data = itemData(currentIndex(), Qt::DecorationRole);
-    if (data.userType() == QMetaType::QPixmap) {
-        const QPixmap picture = data.value<QPixmap>();
-        painter.drawPixmap(centredPictureOrigin(area, picture.size()), picture);
-    }
-    painter.end();
+    slot_guard::run_guarded([&] {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect area = rect();
+        const QVariant data = itemData(currentIndex(), Qt::DecorationRole);
+        if (data.userType() == QMetaType::QPixmap) {
+            const QPixmap picture = data.value<QPixmap>();
+            painter.drawPixmap(centredPictureOrigin(area, picture.size()), picture);
+        }
+        painter.end();
+    });
 }
 
 QPoint centredPictureOrigin(const QRect& area, const QSize& picture)

@@ -1,6 +1,7 @@
 #include "timenav/custom_range_dialog.h"
 
 #include "shims/loop_bridge.h"
+#include "shims/slot_guard.h"
 
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -33,8 +34,8 @@ std::optional<CustomRange> ask_custom_range(QWidget* parent, qint64 now_sec, qin
     QDateTimeEdit* start = make_editor(dialog, CUSTOM_RANGE_START_EDIT, now_sec - duration_sec);
     QDateTimeEdit* end = make_editor(dialog, CUSTOM_RANGE_END_EDIT, now_sec);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    slot_guard::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    slot_guard::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     layout->addWidget(new QLabel(QStringLiteral("Start Time:"), &dialog));
     layout->addWidget(start);

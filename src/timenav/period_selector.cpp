@@ -1,6 +1,7 @@
 #include "timenav/period_selector.h"
 
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 #include "support/text_format.h"
 #include "timenav/custom_range_dialog.h"
@@ -30,8 +31,8 @@ void PeriodSelector::initUI()
     custom_range_btn_ = new QPushButton(QStringLiteral("Custom"));
     custom_range_btn_->setToolTip(QStringLiteral("Custom Time Range"));
     custom_range_btn_->setMinimumWidth(64);
-    connect(custom_range_btn_, &QPushButton::clicked, this,
-            &PeriodSelector::open_custom_range_dialog);
+    slot_guard::connect(custom_range_btn_, &QPushButton::clicked, this,
+                        &PeriodSelector::open_custom_range_dialog);
     layout->addWidget(custom_range_btn_);
 
     combo_ = new QComboBox;
@@ -39,7 +40,8 @@ void PeriodSelector::initUI()
     for (const PeriodPreset& preset : PERIOD_PRESETS)
         combo_->addItem(QString::fromLatin1(preset.label));
     // Connected only now, so the first item becoming current announces nothing.
-    connect(combo_, &QComboBox::currentTextChanged, this, &PeriodSelector::combo_changed);
+    slot_guard::connect(combo_, &QComboBox::currentTextChanged, this,
+                        &PeriodSelector::combo_changed);
     layout->addWidget(combo_);
 
     auto* strip = new QWidget;
@@ -50,7 +52,8 @@ void PeriodSelector::initUI()
         auto* button = new QPushButton(label);
         button->setMinimumWidth(50);
         button->setCheckable(true);
-        connect(button, &QPushButton::clicked, this, [this, button] { buttonClicked(button); });
+        slot_guard::connect(button, &QPushButton::clicked, this,
+                            [this, button] { buttonClicked(button); });
         common_keys_.append(label);
         common_buttons_.push_back(button);
         strip_layout->addWidget(button);

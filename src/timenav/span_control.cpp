@@ -1,6 +1,7 @@
 #include "timenav/span_control.h"
 
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 #include "support/program_icon.h"
 #include "timenav/period_selector.h"
 #include "timenav/time_bar_rules.h"
@@ -23,13 +24,14 @@ SpanControl::SpanControl(NowClock clock)
     initUI(clock);
     // Connected after the selector has announced its initial period, which therefore reaches
     // nobody: the time info keeps its own defaults until the first real change.
-    connect(periodSelector_, &PeriodSelector::duration_changed_signal, this,
-            &SpanControl::duration_changed);
-    connect(periodSelector_, &PeriodSelector::custom_range_signal, this,
-            &SpanControl::on_custom_range);
-    connect(play_button_, &QPushButton::clicked, this, &SpanControl::on_play_button_clicked);
-    connect(slider_, &TimeRail::changed_endtime_signal, this,
-            &SpanControl::on_slider_value_changed);
+    slot_guard::connect(periodSelector_, &PeriodSelector::duration_changed_signal, this,
+                        &SpanControl::duration_changed);
+    slot_guard::connect(periodSelector_, &PeriodSelector::custom_range_signal, this,
+                        &SpanControl::on_custom_range);
+    slot_guard::connect(play_button_, &QPushButton::clicked, this,
+                        &SpanControl::on_play_button_clicked);
+    slot_guard::connect(slider_, &TimeRail::changed_endtime_signal, this,
+                        &SpanControl::on_slider_value_changed);
 }
 
 void SpanControl::initUI(const NowClock& clock)

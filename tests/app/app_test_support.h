@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
+#include <string>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -41,6 +43,34 @@ protected:
     }
     void TearDown() override { reset_shared_state_for_tests(); }
 };
+
+inline bool sameReal(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Every field of every row alike, NaN matching NaN.
+inline void expectSameRows(const std::vector<TableDatum>& actual,
+                           const std::vector<TableDatum>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const TableDatum& a = actual[i];
+        const TableDatum& e = expected[i];
+        EXPECT_EQ(a.DBID, e.DBID);
+        EXPECT_EQ(a.TagName, e.TagName);
+        EXPECT_EQ(a.Description, e.Description);
+        EXPECT_TRUE(sameReal(a.Cursor, e.Cursor));
+        EXPECT_TRUE(sameReal(a.Current, e.Current));
+        EXPECT_TRUE(sameReal(a.UpperLimit, e.UpperLimit));
+        EXPECT_TRUE(sameReal(a.LowerLimit, e.LowerLimit));
+        EXPECT_EQ(a.Show, e.Show);
+        EXPECT_EQ(a.Color, e.Color);
+        EXPECT_EQ(a.LineStyle, e.LineStyle);
+        EXPECT_EQ(a.LineWidth, e.LineWidth);
+    }
+}
 
 struct PngChunk {
     QByteArray type;

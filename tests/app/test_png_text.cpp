@@ -1,5 +1,7 @@
 #include "app/png_text_file.h"
+#include "app/screenshot_settings.h"
 #include "app_test_support.h"
+#include "crafted_png.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -148,4 +150,30 @@ TEST(PngText, FailuresAreReportedAsPngFileErrors)
     EXPECT_THROW(pngtext::encode_png(QImage(), kEntries), pngtext::PngFileError);
     EXPECT_THROW(pngtext::encode_png(sampleImage(), {{QString::fromUtf8("键"), "v"}}),
                  pngtext::PngFileError);
+}
+
+class DamagedPng : public ::testing::TestWithParam<apptest::CraftedFile> {};
+
+TEST_P(DamagedPng, IsRefusedSayingWhy)
+{
+    const auto entries = screenshot::settings_map(TableData(), 0);
+    const QByteArray good = pngtext::encode_png(sampleImage(), entries);
+    ASSERT_EQ(pngtext::decode_png_text(good).size(), entries.size());
+    try {
+        pngtext::decode_png_text(GetParam().make(good));
+        ADD_FAILURE() << "read without error";
+    } catch (const pngtext::PngFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().errorWords), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedPng, ::testing::ValuesIn(apptest::craftedFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PngText, ThousandTextChunksAreStillRead)
+{
+    std::vector<TextEntry> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({"k" + QString::number(i), "v"});
+    EXPECT_EQ(pngtext::decode_png_text(pngtext::encode_png(sampleImage(), many)).size(), 1000u);
 }

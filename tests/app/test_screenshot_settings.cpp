@@ -132,12 +132,12 @@ TEST(ScreenshotSettings, ReadingBackRestoresEveryRowButNotShowOrTheWindow)
     EXPECT_TRUE(target.tableData[2].Show);
 }
 
-// One failure case: how the entries differ from a saved view, the error kind, and the rows as
-// far as they were written.
+// One case: how the entries differ from a saved view, and the error kind (nullptr: succeeds,
+// then `check` looks at the rows).
 struct LoadCase {
     const char* name;
     std::function<void(std::map<QString, QString>&)> edit;
-    const char* errorKind;  // nullptr: succeeds
+    const char* errorKind;
     std::function<void(const std::vector<TableDatum>&)> check;
 };
 void PrintTo(const LoadCase& c, std::ostream* os)
@@ -145,57 +145,50 @@ void PrintTo(const LoadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LoadFailures : public ::testing::TestWithParam<LoadCase> {};
+class LoadCases : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(LoadFailures, StopAtTheFirstFailureKeepingEarlierWrites)
+TEST_P(LoadCases, AFailureChangesNoRow)
 {
     const LoadCase& c = GetParam();
     auto entries = asMap(settings_map(variedTable(), 0));
     c.edit(entries);
     TableData target;  // defaults: DBID -1, names empty, limits 0..100
+    target.tableData[4].Current = 9.0;
+    const std::vector<TableDatum> before = target.tableData;
     QString error;
     try {
         apply_settings(entries, target.tableData);
     } catch (const std::exception& e) {
         error = error_description(e);
     }
-    if (c.errorKind)
+    if (c.errorKind) {
         EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.errorKind) + ": "))
             << error.toStdString();
-    else
+        apptest::expectSameRows(target.tableData, before);
+    } else {
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    c.check(target.tableData);
+        c.check(target.tableData);
+    }
 }
 
-const TableData kSaved = variedTable();
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadFailures,
+    Cases, LoadCases,
     ::testing::Values(
-        LoadCase{"NoDbidChangesNoRow", [](auto& m) { m.erase("DBID"); }, "MissingEntryError",
-                 [](const auto& rows) {
-                     for (const auto& r : rows)
-                         EXPECT_EQ(r.DBID, -1);
-                 }},
+        LoadCase{"NoDbid", [](auto& m) { m.erase("DBID"); }, "MissingEntryError", nullptr},
         LoadCase{"NoTagNameAfterDbid", [](auto& m) { m.erase("TagName"); }, "MissingEntryError",
-                 [](const auto& rows) {
-                     EXPECT_EQ(rows[0].DBID, 100);
-                     EXPECT_EQ(rows[0].TagName, "");
-                 }},
+                 nullptr},
+        LoadCase{"NoLineWidthAtTheEnd", [](auto& m) { m.erase("LineWidth"); }, "MissingEntryError",
+                 nullptr},
         LoadCase{"SeventeenWidths", [](auto& m) { m["LineWidth"] = repeatList("3", "3") + "|3"; },
-                 "TooManyEntriesError",
-                 [](const auto& rows) {
-                     for (const auto& r : rows)
-                         EXPECT_EQ(r.LineWidth, 3);
-                 }},
+                 "TooManyEntriesError", nullptr},
         LoadCase{"ThreeIdsChangeThreeRows", [](auto& m) { m["DBID"] = "7|8|9"; }, nullptr,
                  [](const auto& rows) {
                      EXPECT_EQ(rows[2].DBID, 9);
                      EXPECT_EQ(rows[3].DBID, -1);
                      EXPECT_EQ(rows[15].DBID, -1);
+                     EXPECT_TRUE(std::isnan(rows[4].Current));
                  }},
-        LoadCase{"EmptyDbidText", [](auto& m) { m["DBID"] = ""; }, "NumberFormatError",
-                 [](const auto& rows) { EXPECT_EQ(rows[0].TagName, ""); }},
+        LoadCase{"EmptyDbidText", [](auto& m) { m["DBID"] = ""; }, "NumberFormatError", nullptr},
         LoadCase{"EmptyTagNameEntry", [](auto& m) { m["TagName"] = "|B"; }, nullptr,
                  [](const auto& rows) {
                      EXPECT_EQ(rows[0].TagName, "");
@@ -203,19 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         LoadCase{"BarInsideATagName",
                  [](auto& m) { m["TagName"] = "A|B" + QString("|x").repeated(MAXLINE - 1); },
-                 "TooManyEntriesError",
-                 [](const auto& rows) {
-                     EXPECT_EQ(rows[1].TagName, "B");
-                     EXPECT_EQ(rows[15].TagName, "x");
-                     EXPECT_EQ(rows[0].UpperLimit, 100.0);  // later steps never ran
-                 }},
+                 "TooManyEntriesError", nullptr},
         LoadCase{"LimitNotANumber", [](auto& m) { m["LowerLimit"] = "1.5|abc"; },
-                 "NumberFormatError",
-                 [](const auto& rows) {
-                     EXPECT_EQ(rows[0].UpperLimit, kSaved.tableData[0].UpperLimit);
-                     EXPECT_EQ(rows[0].LowerLimit, 1.5);
-                     EXPECT_EQ(rows[0].Color, LINE_COLORS[0]);
-                 }},
+                 "NumberFormatError", nullptr},
         LoadCase{"LimitsWithBlanksNanAndInfinity",
                  [](auto& m) { m["UpperLimit"] = " 1e3 |NaN|-Infinity"; }, nullptr,
                  [](const auto& rows) {
@@ -224,13 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(rows[2].UpperLimit, -INFINITY);
                  }},
         LoadCase{"UnreadablePenStyle", [](auto& m) { m["LineStyle"] = "2|Dash"; }, "PenStyleError",
-                 [](const auto& rows) {
-                     EXPECT_EQ(rows[0].LineStyle, Qt::DashLine);
-                     EXPECT_EQ(rows[1].LineStyle, Qt::SolidLine);
-                     EXPECT_EQ(rows[0].LineWidth, 2);
-                 }},
+                 nullptr},
         LoadCase{"WidthOutsideInt", [](auto& m) { m["LineWidth"] = "99999999999"; },
-                 "NumberFormatError", [](const auto& rows) { EXPECT_EQ(rows[0].LineWidth, 2); }}),
+                 "NumberFormatError", nullptr}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(ParsePenStyle, NumbersAndEnumeratorNames)

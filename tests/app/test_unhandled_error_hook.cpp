@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -68,7 +69,9 @@ TEST(UnhandledErrorHook, ErrorInASlotIsReportedOnceAndTheLoopGoesOn)
     EXPECT_TRUE(box.text.startsWith("Traceback (most recent call last):\n"));
     EXPECT_TRUE(box.text.endsWith("\nstd::runtime_error: boom in slot\n"))
         << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains("While delivering MetaCall to QObject"));
+    // Thrown by the lambda of this test, which Qt called from the event loop.
+    EXPECT_TRUE(box.text.contains("ErrorInASlotIsReportedOnceAndTheLoopGoesOn"))
+        << box.text.toStdString();
     // The record carries the same trace.
     const auto records = log.records();
     ASSERT_EQ(records.size(), 1u);
@@ -119,34 +122,130 @@ TEST(UnhandledErrorHook, FailureToShowTheBoxIsSwallowed)
     EXPECT_EQ(log.records().size(), 1u);
 }
 
-TEST(UnhandledErrorHook, OwnHandlersReportWithoutCrossingIntoQt)
+namespace {
+
+// Sends `changed` to its receivers, then notes that the emitting code went on.
+class Emitter : public QObject {
+    Q_OBJECT
+public:
+    void announce();
+    bool finished = false;
+signals:
+    void changed(int value);
+};
+
+class Receiver : public QObject {
+public:
+    void refresh_row(int row);
+    void count(int) { ++calls; }
+    int calls = 0;
+};
+
+// Out of line and not inlined, so that the traces hold frames of their own.
+[[gnu::noinline]] void Emitter::announce()
+{
+    emit changed(7);
+    finished = true;
+}
+
+[[gnu::noinline]] void Receiver::refresh_row(int row)
+{
+    throw std::out_of_range("row " + std::to_string(row));
+}
+
+// The program's routing: errors that slots' guards catch go to qt_exception_hook.
+class HookInstalled : public ::testing::Test {
+protected:
+    void SetUp() override { install_unhandled_error_hook(); }
+    void TearDown() override { slot_guard::set_error_sink({}); }
+};
+
+}  // namespace
+
+TEST_F(HookInstalled, ErrorInASlotShowsWhereItWasThrownThenTypeAndMessage)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    Emitter emitter;
+    Receiver receiver;
+    slot_guard::connect(&emitter, &Emitter::changed, &receiver, &Receiver::refresh_row);
+    emitter.announce();
+
+    ASSERT_EQ(script.boxes().size(), 1u);
+    const QString text = script.boxes()[0].text;
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.first(), "Traceback (most recent call last):");
+    // Innermost call last: the slot that threw, with its source line, then the error.
+    EXPECT_TRUE(lines[lines.size() - 2].contains("Receiver::refresh_row(int)"))
+        << text.toStdString();
+    EXPECT_TRUE(lines[lines.size() - 2].contains("test_unhandled_error_hook.cpp\", line "))
+        << text.toStdString();
+    EXPECT_EQ(lines.last(), "std::out_of_range: row 7");
+    // Outer frames lead to the emitter and the test.
+    EXPECT_TRUE(text.contains("Emitter::announce()")) << text.toStdString();
+    EXPECT_FALSE(text.contains("slot_guard::")) << "the guard's own frames say nothing";
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].second, "Unhandled exception\n" + text.toStdString());
+}
+
+TEST_F(HookInstalled, AFailingSlotEndsAloneAndIsReportedOnce)
+{
+    LogCapture log;
+    ui_seam::Script script;
+    Emitter emitter;
+    Receiver failing;
+    Receiver later;
+    slot_guard::connect(&emitter, &Emitter::changed, &failing, &Receiver::refresh_row);
+    slot_guard::connect(&emitter, &Emitter::changed, &later, &Receiver::count);
+    emitter.announce();
+
+    EXPECT_EQ(later.calls, 1);
+    EXPECT_TRUE(emitter.finished);
+    EXPECT_EQ(log.count("Unhandled exception"), 1);
+    EXPECT_EQ(script.boxes().size(), 1u);
+
+    // The window goes on: the next emission reaches both again.
+    emitter.announce();
+    EXPECT_EQ(later.calls, 2);
+    EXPECT_EQ(script.boxes().size(), 2u);
+}
+
+TEST_F(HookInstalled, GuardedFunctorsTakeOnlyTheArgumentsTheyNeed)
+{
+    ui_seam::Script script;
+    Emitter emitter;
+    int seen = 0;
+    slot_guard::connect(&emitter, &Emitter::changed, &emitter, [&](int v) { seen = v; });
+    slot_guard::connect(&emitter, &Emitter::changed, &emitter, [&] { ++seen; });
+    emitter.announce();
+    EXPECT_EQ(seen, 8);
+    EXPECT_TRUE(script.boxes().empty());
+}
+
+TEST_F(HookInstalled, AnEventHandlersGuardReportsTheErrorOnce)
 {
     LogCapture log;
     ui_seam::Script script;
     bool after = false;
-    report_errors_of([] { throw std::out_of_range("row 99"); });
+    slot_guard::run_guarded([] { throw std::out_of_range("row 99"); });
     after = true;
     EXPECT_TRUE(after);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_TRUE(script.boxes()[0].text.endsWith("std::out_of_range: row 99\n"));
+    EXPECT_EQ(log.count("Unhandled exception"), 1);
 }
 
-TEST(UnhandledErrorHook, ErrorsCaughtByOtherModulesSlotsReachTheHookOnceInstalled)
+TEST(UnhandledErrorHook, BeforeTheHookTheGuardLogsTheErrorWithItsTrace)
 {
     LogCapture log;
     ui_seam::Script script;
-    slot_guard::run_guarded("update_single_plot", [] { throw std::runtime_error("before"); });
+    Receiver receiver;
+    slot_guard::guarded(&receiver, &Receiver::refresh_row)(3);
     EXPECT_TRUE(script.boxes().empty());
-    EXPECT_EQ(log.count("Error in update_single_plot: before"), 1);
-
-    install_unhandled_error_hook();
-    slot_guard::run_guarded("update_single_plot", [] { throw std::runtime_error("after"); });
-    slot_guard::set_error_sink({});
-    ASSERT_EQ(script.boxes().size(), 1u);
-    EXPECT_EQ(script.boxes()[0].title, "Unexpected Error");
-    EXPECT_TRUE(script.boxes()[0].text.contains("In update_single_plot"));
-    EXPECT_TRUE(script.boxes()[0].text.endsWith("std::runtime_error: after\n"));
-    EXPECT_EQ(log.count("Unhandled exception"), 1);
+    EXPECT_EQ(log.count("Error in a slot or event handler: row 3\n"), 1);
+    EXPECT_EQ(log.count("Receiver::refresh_row(int)"), 1);
 }
 
 namespace {
@@ -178,3 +277,5 @@ TEST(UnhandledErrorHookDeathTest, ErrorLeavingMainIsReportedThenTheProcessEnds)
         "Unhandled exception.*BOX\\[Traceback \\(most recent call last\\):.*std::runtime_error: "
         "left main");
 }
+
+#include "test_unhandled_error_hook.moc"

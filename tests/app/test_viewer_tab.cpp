@@ -1,11 +1,14 @@
 #include "acquisition/disp_data_timer.h"
 #include "app/png_text_file.h"
 #include "app/screenshot_settings.h"
+#include "app/unhandled_error_hook.h"
 #include "app/viewer_tab_widget.h"
 #include "app_test_support.h"
+#include "crafted_png.h"
 #include "log_capture.h"
 #include "plot/graph_widget.h"
 #include "plot/trend_curve.h"
+#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 #include "table/data_grid_panel.h"
 #include "table/value_format.h"
@@ -13,8 +16,11 @@
 #include "timenav/span_control.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QTime>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -57,16 +63,6 @@ void publishTenSeconds()
     for (std::size_t r = 0; r < 10; ++r)
         graph_data_global.data_array.at(r, 0) = float(10 * r);
     graph_data_global.address = {{kTag, 0}};
-}
-
-// The entries of the current view with one left out.
-std::vector<pngtext::TextEntry> screenshotEntriesWithout(const QString& key)
-{
-    std::vector<pngtext::TextEntry> entries;
-    for (const auto& e : screenshot::settings_map(table_data_global, 0))
-        if (e.key != key)
-            entries.push_back(e);
-    return entries;
 }
 
 int curvePoints(const ViewerTabWidget& tab, int r)
@@ -254,10 +250,16 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
     row(0).UpperLimit = 250.0;
     row(0).LineStyle = Qt::DashDotLine;
     const QString path = dir.filePath("view");  // no extension added
+    table_data_global.timeInfo.endtime =
+        QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::LocalTime).toSecsSinceEpoch();
     {
         ui_seam::Script script;
         script.answerFileName(path);
         tab->open_save_dialog();
+        ASSERT_EQ(script.fileDialogs().size(), 1u);
+        EXPECT_EQ(script.fileDialogs()[0].caption, "Save File");
+        EXPECT_EQ(script.fileDialogs()[0].proposedPath, "fig_2024_03_05_14_07_09.png");
+        EXPECT_EQ(script.fileDialogs()[0].filter, "PNG files (*.png);;All files (*.*)");
     }
     ASSERT_TRUE(QFile::exists(path));
     const QImage image(path, "PNG");
@@ -268,6 +270,10 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
     ui_seam::Script script;
     script.answerFileName(path);
     tab->load_file();
+    ASSERT_EQ(script.fileDialogs().size(), 1u);
+    EXPECT_EQ(script.fileDialogs()[0].caption, "Open File");
+    EXPECT_EQ(script.fileDialogs()[0].proposedPath, "");
+    EXPECT_EQ(script.fileDialogs()[0].filter, "PNG files (*.png);;All files (*.*)");
     EXPECT_TRUE(script.boxes().empty());
     EXPECT_EQ(row(0).DBID, kTag);
     EXPECT_EQ(row(0).Description, QString::fromUtf8("进口流量"));
@@ -281,16 +287,21 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
 TEST_F(ViewerTab, FailedSaveIsAnUnexpectedErrorAndTheTabStaysUsable)
 {
     LogCapture log;
+    install_unhandled_error_hook();
     ui_seam::Script script;
     script.answerFileName(dir.filePath("no/such/folder/shot.png"));
     script.answerFileName(dir.filePath("shot.png"));
-    tab->open_save_dialog();
+    emit tab->graph_widget->save_screenshot_signal();
     EXPECT_EQ(log.count("Unhandled exception"), 1);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0].title, "Unexpected Error");
-    EXPECT_TRUE(script.boxes()[0].text.contains("PngFileError"));
+    EXPECT_TRUE(script.boxes()[0].text.contains("in pngtext::write_png_file("))
+        << script.boxes()[0].text.toStdString();
+    EXPECT_TRUE(script.boxes()[0].text.contains("\npngtext::PngFileError: cannot create"))
+        << script.boxes()[0].text.toStdString();
 
-    tab->open_save_dialog();
+    emit tab->graph_widget->save_screenshot_signal();
+    slot_guard::set_error_sink({});
     EXPECT_TRUE(QFile::exists(dir.filePath("shot.png")));
 }
 
@@ -331,27 +342,142 @@ TEST_F(ViewerTab, FailedLoadShowsOneBoxAndLeavesTheTableAlone)
     EXPECT_EQ(script.pendingAnswers(), 0);
 }
 
-TEST_F(ViewerTab, LoadFailingAfterTheIdsKeepsThemButDoesNotRefreshTheTable)
+namespace {
+
+// Every cell of the tag table as shown.
+std::vector<QString> tableTexts(const ViewerTabWidget& tab)
 {
-    row(0).DBID = 77;
-    const QString path = dir.filePath("partial.png");
-    auto entries = screenshotEntriesWithout("TagName");
-    pngtext::write_png_file(path, tab->grab().toImage(), entries);
+    std::vector<QString> texts;
+    for (int r = 0; r < tab.table_widget->rowCount(); ++r)
+        for (int c = 0; c < tab.table_widget->columnCount(); ++c) {
+            const QTableWidgetItem* item = tab.table_widget->item(r, c);
+            texts.push_back(item ? item->text() : QString());
+        }
+    return texts;
+}
+
+// A screenshot file that cannot be loaded, made from a good one saved by the program.
+struct UnloadableFile {
+    std::string name;
+    std::function<QByteArray(const QByteArray& saved)> make;
+};
+void PrintTo(const UnloadableFile& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+// The saved file with one entry's text replaced (null: left out), written as the program would.
+QByteArray withEntry(const QByteArray& saved, const QString& key, const QString& text)
+{
+    std::vector<pngtext::TextEntry> entries;
+    for (const auto& e : pngtext::decode_png_text(saved))
+        if (e.key != key)
+            entries.push_back(e);
+        else if (!text.isNull())
+            entries.push_back({key, text});
+    return pngtext::encode_png(QImage(4, 3, QImage::Format_ARGB32), entries);
+}
+
+std::vector<UnloadableFile> unloadableFiles()
+{
+    std::vector<UnloadableFile> files;
+    for (const apptest::CraftedFile& f : apptest::craftedFiles())
+        files.push_back({f.name, f.make});
+    files.push_back({"NoTagName", [](const QByteArray& saved) {
+                         return withEntry(saved, "TagName", QString());
+                     }});
+    files.push_back({"SeventeenLineWidths", [](const QByteArray& saved) {
+                         return withEntry(saved, "LineWidth", QString("|3").repeated(17).mid(1));
+                     }});
+    files.push_back({"LineStyleDash", [](const QByteArray& saved) {
+                         return withEntry(saved, "LineStyle", "Dash" + QString("|1").repeated(15));
+                     }});
+    return files;
+}
+
+}  // namespace
+
+class ViewerTabUnloadable : public ViewerTab,
+                            public ::testing::WithParamInterface<UnloadableFile> {};
+
+TEST_P(ViewerTabUnloadable, OneBoxAndNoRowOrCellChanges)
+{
+    // The file holds other tags than the table shows.
+    for (int i = 0; i < MAXLINE; ++i) {
+        row(i).DBID = 500 + i;
+        row(i).TagName = QStringLiteral("OTHER%1").arg(i);
+        row(i).UpperLimit = 900.0 + i;
+    }
+    const QString saved = dir.filePath("saved.png");
+    tab->take_screenshot(saved);
+    QFile savedFile(saved);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    const QByteArray damaged = GetParam().make(savedFile.readAll());
+    const QString path = dir.filePath("damaged.png");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(damaged), damaged.size());
+    out.close();
+
+    for (TableDatum& r : table_data_global.tableData)
+        r = TableDatum();
     row(0).DBID = kTag;
+    row(0).TagName = "FT101";
+    row(0).Current = 3.5;
     tab->table_widget->update_table();
-    const QString shownId = cell(*tab, 0, "DBID");
+    emit tab->table_widget->tagChangedSignal();
+    const std::vector<TableDatum> rowsBefore = table_data_global.tableData;
+    const std::vector<QString> cellsBefore = tableTexts(*tab);
+    const std::vector<qint64> tagsBefore = tab->disp_data_timer->address;
 
     ui_seam::Script script;
-    QString text;
+    QStringList texts;
     script.answerDialog([&](QDialog& d) {
-        text = dynamic_cast<QMessageBox&>(d).text();
+        texts << dynamic_cast<QMessageBox&>(d).text();
         return int(QMessageBox::Ok);
     });
     tab->load_screenshot(path);
-    EXPECT_TRUE(text.endsWith("no entry 'TagName'"));
-    EXPECT_EQ(row(0).DBID, 77);
-    EXPECT_EQ(cell(*tab, 0, "DBID"), shownId);
-    EXPECT_TRUE(tab->disp_data_timer->address.empty());
+
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("Fail to load file: \n e = ")) << texts[0].toStdString();
+    EXPECT_EQ(script.pendingAnswers(), 0);
+    apptest::expectSameRows(table_data_global.tableData, rowsBefore);
+    EXPECT_EQ(tableTexts(*tab), cellsBefore);
+    EXPECT_EQ(tab->disp_data_timer->address, tagsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ViewerTabUnloadable, ::testing::ValuesIn(unloadableFiles()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ViewerTab, AFileSavedByTheProgramRestoresEverySharedRow)
+{
+    for (int i = 0; i < MAXLINE; ++i) {
+        TableDatum& r = row(i);
+        r.DBID = 300 + i;
+        r.TagName = QStringLiteral("T%1").arg(i);
+        r.Description = i == 1 ? QString::fromUtf8("出口温度") : QStringLiteral("d%1").arg(i);
+        r.UpperLimit = 0.1 * i;
+        r.LowerLimit = -1.5 * i;
+        r.Color = QStringLiteral("#00%1ff").arg(i, 2, 10, QLatin1Char('0'));
+        r.LineStyle = LINE_STYLES[std::size_t(i) % LINE_STYLES.size()];
+        r.LineWidth = 1 + i % 3;
+        r.Show = i % 2 == 0;
+    }
+    std::vector<TableDatum> expected = table_data_global.tableData;
+    const QString path = dir.filePath("all.png");
+    tab->take_screenshot(path);
+    for (TableDatum& r : table_data_global.tableData) {
+        r = TableDatum();
+        r.Current = 1.0;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i].Show = true;  // not in the file: the rows keep their own
+
+    ui_seam::Script script;
+    tab->load_screenshot(path);
+    EXPECT_TRUE(script.boxes().empty());
+    apptest::expectSameRows(table_data_global.tableData, expected);
+    EXPECT_EQ(cell(*tab, 15, "TagName"), "T15");
 }
 
 namespace {

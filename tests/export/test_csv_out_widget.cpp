@@ -371,6 +371,10 @@ TEST_F(ExportRequestTest, FiveDaysExactlyGoOnToTheFileDialog)
     script.answerFileName(QString());  // cancelled
     w->export_data();
     EXPECT_TRUE(script.boxes().empty());
+    ASSERT_EQ(script.fileDialogs().size(), 1u);
+    EXPECT_EQ(script.fileDialogs()[0].caption, "Save File");
+    EXPECT_EQ(script.fileDialogs()[0].proposedPath, "export_20240506_080000.csv");
+    EXPECT_EQ(script.fileDialogs()[0].filter, "Text Files (*.csv);;All Files (*)");
     EXPECT_EQ(script.pendingAnswers(), 0);
     expectUnchanged();
 }

@@ -10,6 +10,7 @@
 #include "plot/plot_theme.h"
 #include "plot/trend_curve.h"
 #include "shims/slot_guard.h"
+#include "shims/throw_trace.h"
 #include "shims/ui_seam.h"
 
 #include <QApplication>
@@ -257,6 +258,11 @@ TEST_F(PlotMenuTest, ExportWritesTheChosenFileAndACancelWritesNothing)
     chooseEntry(script, "Export Screen Data to CSV");
     script.answerFileName(path);
     plot->show_context_menu(QPoint(10, 10));
+    // Proposed from the fake clock's now, 2023-11-15 07:46:40 in Tokyo.
+    ASSERT_EQ(script.fileDialogs().size(), 2u);
+    EXPECT_EQ(script.fileDialogs()[1].caption, "Save Screen Data to CSV");
+    EXPECT_EQ(script.fileDialogs()[1].proposedPath, "screen_export_2023_11_15_07_46_40.csv");
+    EXPECT_EQ(script.fileDialogs()[1].filter, "CSV file (*.csv);;All files (*)");
     EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBFTimestamp,Flow,Level\r\n"
                                         "2023-11-15 07:13:20,1.5,0.0\r\n"
                                         "2023-11-15 07:13:21,1.5,0.1\r\n"));
@@ -270,38 +276,42 @@ TEST_F(PlotMenuTest, AFailedExportReachesTheErrorSinkAndThePlotGoesOn)
     const QString badPath = dir.filePath("no/such/folder/screen.csv");
     setTag(0, 7);
     publish(stamps(T0, 2), {{7, constant(2, 1)}});
-    std::vector<std::pair<std::string, std::string>> reported;
-    const auto previous = slot_guard::set_error_sink(
-        [&](const char* where, const std::exception_ptr& error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::runtime_error& e) {
-                reported.emplace_back(where, e.what());
-            }
-        });
+    struct Report {
+        QStringList frames;
+        std::string message;
+    };
+    std::vector<Report> reported;
+    const auto previous = slot_guard::set_error_sink([&](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::runtime_error& e) {
+            reported.push_back({throw_trace::frames_of(error), e.what()});
+        }
+    });
     ui_seam::Script script;
     chooseEntry(script, "Export Screen Data to CSV");
     script.answerFileName(badPath);
-    plot->show_context_menu(QPoint(10, 10));
+    emit plot->customContextMenuRequested(QPoint(10, 10));
     slot_guard::set_error_sink(previous);
 
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].first, "GraphWidget.show_context_menu");
-    EXPECT_NE(reported[0].second.find("cannot create screen CSV file " + badPath.toStdString()),
+    EXPECT_TRUE(reported[0].frames.join('\n').contains("GraphWidget::export_data()"))
+        << reported[0].frames.join('\n').toStdString();
+    EXPECT_NE(reported[0].message.find("cannot create screen CSV file " + badPath.toStdString()),
               std::string::npos)
-        << reported[0].second;
+        << reported[0].message;
     EXPECT_TRUE(script.boxes().empty()) << "the sink decides how the error is shown";
 
-    // Without a sink (before the program installs its hook) the error is logged.
+    // Without a sink (before the program installs its hook) the error is logged with its trace.
     LogCapture log;
     chooseEntry(script, "Export Screen Data to CSV");
     script.answerFileName(badPath);
-    plot->show_context_menu(QPoint(10, 10));
-    EXPECT_EQ(log.count("Error in GraphWidget.show_context_menu: cannot create screen CSV file"),
-              1);
+    emit plot->customContextMenuRequested(QPoint(10, 10));
+    EXPECT_EQ(log.count("Error in a slot or event handler: cannot create screen CSV file"), 1);
+    EXPECT_EQ(log.count("in GraphWidget::export_data()"), 1);
 
     QSignalSpy load(plot.get(), &GraphWidget::load_setting_signal);
     chooseEntry(script, "Load Setting");
-    plot->show_context_menu(QPoint(10, 10));
+    emit plot->customContextMenuRequested(QPoint(10, 10));
     EXPECT_EQ(load.count(), 1);
 }

@@ -1,0 +1,140 @@
+#include "app/png_chunk_check.h"
+
+#include "app/app_constants.h"
+#include "app/png_text_file.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace pngtext {
+namespace {
+
+using app_const::MAX_INFLATED_TEXT_BYTES;
+using app_const::MAX_PNG_KEYWORD_BYTES;
+using app_const::MAX_TEXT_CHUNKS;
+
+constexpr std::size_t kSignatureBytes = 8;
+// Length, type and CRC around each chunk's data.
+constexpr std::size_t kChunkFrameBytes = 12;
+
+quint32 bigEndian32(const unsigned char* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+struct Bytes {
+    const unsigned char* data;
+    std::size_t size;
+};
+
+std::optional<std::string> inflated(Bytes compressed)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = const_cast<Bytef*>(compressed.data);
+    stream.avail_in = static_cast<uInt>(compressed.size);
+    std::string out;
+    char buffer[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK && out.size() <= MAX_INFLATED_TEXT_BYTES) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+        if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            rc = Z_DATA_ERROR;  // the data ends before the stream does
+    }
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END || out.size() > MAX_INFLATED_TEXT_BYTES)
+        return std::nullopt;
+    return out;
+}
+
+// The rest of `field` after its terminating NUL; none when there is no NUL.
+std::optional<Bytes> afterNul(Bytes field, std::size_t* fieldLength)
+{
+    const auto* nul = static_cast<const unsigned char*>(std::memchr(field.data, 0, field.size));
+    if (!nul)
+        return std::nullopt;
+    *fieldLength = static_cast<std::size_t>(nul - field.data);
+    return Bytes{nul + 1, field.size - *fieldLength - 1};
+}
+
+void checkText(const std::string& key, Bytes text, bool compressed)
+{
+    std::string plain;
+    if (compressed) {
+        const std::optional<std::string> out = inflated(text);
+        if (!out)
+            throw PngFileError("the compressed text of '" + key + "' does not inflate");
+        plain = *out;
+    } else {
+        plain.assign(reinterpret_cast<const char*>(text.data), text.size);
+    }
+    if (plain.find('\0') != std::string::npos)
+        throw PngFileError("the text of '" + key + "' holds a NUL byte");
+}
+
+void checkTextChunk(const std::string& type, Bytes data)
+{
+    std::size_t keyLength = 0;
+    const std::optional<Bytes> rest = afterNul(data, &keyLength);
+    if (!rest)
+        throw PngFileError("a " + type + " chunk has no end to its keyword");
+    const std::string key(reinterpret_cast<const char*>(data.data), keyLength);
+    if (keyLength < 1 || keyLength > MAX_PNG_KEYWORD_BYTES)
+        throw PngFileError("a " + type + " chunk has a keyword of " + std::to_string(keyLength) +
+                           " bytes (1 to 79 allowed)");
+    if (type == "tEXt")
+        return checkText(key, *rest, false);
+    if (type == "zTXt") {
+        if (rest->size < 1 || rest->data[0] != 0)
+            throw PngFileError("unknown compression of '" + key + "'");
+        return checkText(key, {rest->data + 1, rest->size - 1}, true);
+    }
+    // iTXt: compression flag, method, language tag, translated keyword, text.
+    if (rest->size < 2 || rest->data[0] > 1 || rest->data[1] != 0)
+        throw PngFileError("unknown compression of '" + key + "'");
+    std::size_t ignored = 0;
+    const std::optional<Bytes> translated = afterNul({rest->data + 2, rest->size - 2}, &ignored);
+    const std::optional<Bytes> text = translated ? afterNul(*translated, &ignored) : std::nullopt;
+    if (!text)
+        throw PngFileError("the iTXt chunk of '" + key + "' is incomplete");
+    checkText(key, *text, rest->data[0] == 1);
+}
+
+}  // namespace
+
+void check_png_chunks(const QByteArray& file)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(file.constData());
+    const auto size = static_cast<std::size_t>(file.size());
+    std::size_t pos = kSignatureBytes;
+    std::size_t textChunks = 0;
+    while (size - pos >= kChunkFrameBytes) {
+        const std::size_t length = bigEndian32(data + pos);
+        if (length > size - pos - kChunkFrameBytes)
+            break;
+        const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
+        const Bytes body{data + pos + 8, length};
+        const quint32 crc =
+            static_cast<quint32>(crc32(0, data + pos + 4, static_cast<uInt>(length + 4)));
+        if (crc != bigEndian32(body.data + length))
+            throw PngFileError("bad CRC in a " + type + " chunk");
+        if (type == "IEND")
+            return;
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            if (++textChunks > MAX_TEXT_CHUNKS)
+                throw PngFileError("more than " + std::to_string(MAX_TEXT_CHUNKS) + " text chunks");
+            checkTextChunk(type, body);
+        }
+        pos += kChunkFrameBytes + length;
+    }
+    throw PngFileError("the file ends before its IEND chunk");
+}
+
+}  // namespace pngtext

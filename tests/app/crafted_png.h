@@ -1,0 +1,128 @@
+#pragma once
+
+// Damaged variants of a good screenshot file, each with the words its reading error must hold.
+
+#include "app_test_support.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+inline QByteArray bigEndian32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return b;
+}
+
+// A PNG file made of these chunks, each with its correct CRC.
+inline QByteArray pngFile(const std::vector<PngChunk>& chunks)
+{
+    QByteArray file("\x89PNG\r\n\x1a\n", 8);
+    for (const PngChunk& c : chunks) {
+        const QByteArray typed = c.type + c.data;
+        const auto crc = quint32(
+            crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
+        file += bigEndian32(quint32(c.data.size())) + typed + bigEndian32(crc);
+    }
+    return file;
+}
+
+inline int chunkIndex(const std::vector<PngChunk>& chunks, const QByteArray& typeOrKey)
+{
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].type == typeOrKey || chunks[i].data.startsWith(typeOrKey + '\0'))
+            return int(i);
+    return -1;
+}
+
+// The file with the last byte of one chunk's CRC changed.
+inline QByteArray withBadCrc(const QByteArray& good, const QByteArray& typeOrKey)
+{
+    const auto chunks = pngChunks(good);
+    int end = 8;  // the signature
+    for (int i = 0; i <= chunkIndex(chunks, typeOrKey); ++i)
+        end += 12 + chunks[std::size_t(i)].data.size();
+    QByteArray file = good;
+    file[end - 1] = char(file[end - 1] ^ 0x5A);
+    return file;
+}
+
+// The file with one entry's chunk replaced (or, for an unknown key, chunks put before IDAT).
+inline QByteArray withChunks(const QByteArray& good, const QByteArray& key,
+                             const std::vector<PngChunk>& replacement)
+{
+    auto chunks = pngChunks(good);
+    int at = chunkIndex(chunks, key);
+    if (at >= 0)
+        chunks.erase(chunks.begin() + at);
+    else
+        at = chunkIndex(chunks, "IDAT");
+    chunks.insert(chunks.begin() + at, replacement.begin(), replacement.end());
+    return pngFile(chunks);
+}
+
+struct CraftedFile {
+    const char* name;
+    std::function<QByteArray(const QByteArray& good)> make;
+    const char* errorWords;
+};
+
+inline std::vector<CraftedFile> craftedFiles()
+{
+    const QByteArray garbage("\x78\x9c\xde\xad\xbe\xef not deflate data", 25);
+    return {
+        {"BadCrcOnAnEntryThatIsRead", [](const QByteArray& g) { return withBadCrc(g, "Color"); },
+         "bad CRC in a tEXt chunk"},
+        {"BadCrcOnAnEntryNeverRead", [](const QByteArray& g) { return withBadCrc(g, "save_time"); },
+         "bad CRC in a tEXt chunk"},
+        {"BadCrcOnTheImageData", [](const QByteArray& g) { return withBadCrc(g, "IDAT"); },
+         "bad CRC in a IDAT chunk"},
+        {"BrokenCompressedITxt",
+         [garbage](const QByteArray& g) {
+             return withChunks(g, "Color",
+                               {{"iTXt", QByteArray("Color\0\x01\0\0\0", 10) + garbage}});
+         },
+         "the compressed text of 'Color' does not inflate"},
+        {"BrokenZTxt",
+         [garbage](const QByteArray& g) {
+             return withChunks(g, "Color", {{"zTXt", QByteArray("Color\0\0", 7) + garbage}});
+         },
+         "the compressed text of 'Color' does not inflate"},
+        {"EmptyKeyword",
+         [](const QByteArray& g) {
+             return withChunks(g, "", {{"tEXt", QByteArray("\0x", 2)}});
+         },
+         "keyword of 0 bytes"},
+        {"KeywordOf80Bytes",
+         [](const QByteArray& g) {
+             return withChunks(g, "", {{"tEXt", QByteArray(80, 'k') + '\0' + "x"}});
+         },
+         "keyword of 80 bytes"},
+        {"NulInsideATExtText",
+         [](const QByteArray& g) {
+             return withChunks(g, "TagName", {{"tEXt", QByteArray("TagName\0FT101\0|x", 16)}});
+         },
+         "the text of 'TagName' holds a NUL byte"},
+        {"Truncated", [](const QByteArray& g) { return g.left(g.size() - 20); },
+         "ends before its IEND chunk"},
+        {"ThousandsOfTextChunks",
+         [](const QByteArray& g) {
+             std::vector<PngChunk> extra;
+             for (int i = 0; i < 3000; ++i)
+                 extra.push_back({"tEXt", "extra" + QByteArray::number(i) + '\0' + "x"});
+             return withChunks(g, "", extra);
+         },
+         "more than 1000 text chunks"},
+    };
+}
+
+}  // namespace apptest
