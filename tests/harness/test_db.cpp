@@ -7,16 +7,17 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace testdb {
 namespace {
 
-std::map<std::string, std::string> readState()
+std::map<std::string, std::string> readState(const char* path, const char* what)
 {
-    std::ifstream in(KV_PG_SANDBOX_STATE);
+    std::ifstream in(path);
     if (!in)
-        throw std::runtime_error("PostgreSQL sandbox is not running (no " KV_PG_SANDBOX_STATE ")");
+        throw std::runtime_error(std::string(what) + " is not running (no " + path + ")");
     std::map<std::string, std::string> state;
     std::string line;
     while (std::getline(in, line)) {
@@ -30,37 +31,8 @@ std::map<std::string, std::string> readState()
 using PgConnPtr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using PgResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-PgConnPtr connectTo(const std::string& dbname)
+vontrel::ConnSettings settingsFrom(const std::map<std::string, std::string>& state)
 {
-    const auto s = sandboxSettings();
-    const std::string host = s.host.toStdString(), port = std::to_string(s.port),
-                      user = s.user.toStdString();
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* vals[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), nullptr};
-    PgConnPtr conn(PQconnectdbParams(keys, vals, 0), &PQfinish);
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw std::runtime_error("cannot reach the PostgreSQL sandbox: " +
-                                 std::string(PQerrorMessage(conn.get())));
-    return conn;
-}
-
-std::string run(const std::string& dbname, const std::string& sql)
-{
-    auto conn = connectTo(dbname);
-    PgResultPtr res(PQexec(conn.get(), sql.c_str()), &PQclear);
-    const auto status = PQresultStatus(res.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error("SQL failed: " + std::string(PQerrorMessage(conn.get())) + sql);
-    if (status == PGRES_TUPLES_OK && PQntuples(res.get()) > 0 && PQnfields(res.get()) > 0)
-        return PQgetvalue(res.get(), 0, 0);
-    return {};
-}
-
-}  // namespace
-
-vontrel::ConnSettings sandboxSettings()
-{
-    const auto state = readState();
     vontrel::ConnSettings s;
     s.host = QString::fromStdString(state.at("host"));
     s.port = std::stoi(state.at("port"));
@@ -68,6 +40,71 @@ vontrel::ConnSettings sandboxSettings()
     s.dbname = QString::fromStdString(state.at("dbname"));
     s.autocommit = true;
     return s;
+}
+
+vontrel::ConnSettings standbySettings()
+{
+    return settingsFrom(readState(KV_PG_STANDBY_STATE, "PostgreSQL standby"));
+}
+
+PgConnPtr connectTo(const vontrel::ConnSettings& s, const std::string& dbname)
+{
+    const std::string host = s.host.toStdString(), port = std::to_string(s.port),
+                      user = s.user.toStdString();
+    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char* vals[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), nullptr};
+    PgConnPtr conn(PQconnectdbParams(keys, vals, 0), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error("cannot reach PostgreSQL on port " + port + ": " +
+                                 std::string(PQerrorMessage(conn.get())));
+    return conn;
+}
+
+std::string query(PGconn* conn, const std::string& sql)
+{
+    PgResultPtr res(PQexec(conn, sql.c_str()), &PQclear);
+    const auto status = PQresultStatus(res.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error("SQL failed: " + std::string(PQerrorMessage(conn)) + sql);
+    if (status == PGRES_TUPLES_OK && PQntuples(res.get()) > 0 && PQnfields(res.get()) > 0)
+        return PQgetvalue(res.get(), 0, 0);
+    return {};
+}
+
+std::string run(const std::string& dbname, const std::string& sql)
+{
+    return query(connectTo(sandboxSettings(), dbname).get(), sql);
+}
+
+}  // namespace
+
+vontrel::ConnSettings sandboxSettings()
+{
+    return settingsFrom(readState(KV_PG_SANDBOX_STATE, "PostgreSQL sandbox"));
+}
+
+vontrel::ConnSettings onStandby(vontrel::ConnSettings settings)
+{
+    const auto standby = standbySettings();
+    settings.host = standby.host;
+    settings.port = standby.port;
+    return settings;
+}
+
+std::chrono::microseconds waitForReplay(std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    // The insert position, not the write position: an asynchronous commit may not be written yet.
+    const std::string lsn = run("postgres", "SELECT pg_current_wal_insert_lsn()");
+    auto standby = connectTo(standbySettings(), "postgres");
+    const std::string caughtUp = "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'::pg_lsn";
+    while (query(standby.get(), caughtUp) != "t") {
+        if (Clock::now() - started > limit)
+            throw std::runtime_error("the standby has not replayed " + lsn + " in time");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
 }
 
 void execAdmin(const std::string& sql) { run("postgres", sql); }

@@ -2,6 +2,7 @@
 
 #include "vontrel/conn_settings.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,14 @@ private:
 
 // Runs SQL on the sandbox's maintenance database (CREATE/DROP DATABASE and the like).
 void execAdmin(const std::string& sql);
+
+// The same database on the sandbox's streaming hot standby (the pg_standby fixture). A standby
+// takes no writes, so its tests make their databases on the sandbox and read the replica.
+vontrel::ConnSettings onStandby(vontrel::ConnSettings settings);
+
+// Waits until the standby has replayed everything written to the sandbox so far, so a read there
+// sees at least what a read on the sandbox saw before this call. Returns the time it took;
+// throws after `limit`.
+std::chrono::microseconds waitForReplay(std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 }  // namespace testdb
