@@ -17,7 +17,7 @@ function(kv_program name)
 endfunction()
 
 # A GoogleTest program. DATABASE: its tests need the PostgreSQL sandbox fixture. STANDBY: they
-# need its hot standby too, and take turns on it, since one of them restarts it.
+# need its hot standby too.
 # TZ: the time zone the test process runs in.
 function(kv_test name)
   cmake_parse_arguments(T "DATABASE;STANDBY" "TZ" "SOURCES;LINKS" ${ARGN})
@@ -27,7 +27,7 @@ function(kv_test name)
   set(props "")
   if(T_STANDBY)
     # The standby's setup and cleanup require the sandbox, which holds it up around these tests.
-    list(APPEND props FIXTURES_REQUIRED pg_standby RESOURCE_LOCK pg_standby)
+    list(APPEND props FIXTURES_REQUIRED pg_standby)
   elseif(T_DATABASE)
     list(APPEND props FIXTURES_REQUIRED pg_sandbox)
   endif()

@@ -7,13 +7,15 @@
 #                                             db/schema.sql and write the connection facts to STATE_FILE
 #   pg_sandbox.sh stop STATE_FILE             stop the server (and its standby) and remove its directory
 #   pg_sandbox.sh status STATE_FILE           exit 0 when the recorded server answers
-#   pg_sandbox.sh standby STATE_FILE STANDBY_STATE_FILE
-#                                             add a streaming hot standby to the running sandbox:
-#                                             pg_basebackup over a replication slot, started read-only
-#                                             on a port of its own; its facts go to STANDBY_STATE_FILE
+#   pg_sandbox.sh standby STATE_FILE STANDBY_STATE_FILE [NAME]
+#                                             add a streaming hot standby NAME (default standby) to
+#                                             the running sandbox: pg_basebackup over a replication
+#                                             slot, started read-only on a port of its own; its
+#                                             facts go to STANDBY_STATE_FILE
 #   pg_sandbox.sh standby-restart STANDBY_STATE_FILE
 #                                             stop the standby (fast) and start it again, same port
-#   pg_sandbox.sh standby-stop STATE_FILE     stop and remove the standby and drop its slot
+#   pg_sandbox.sh standby-stop STANDBY_STATE_FILE
+#                                             stop and remove the standby and drop its slot
 #
 # initdb refuses to run as root, so as root the server binaries run as the postgres user.
 set -euo pipefail
@@ -30,9 +32,9 @@ stop_cluster() {
   local state=$1 dir
   [ -f "$state" ] || return 0
   dir=$(state_value dir "$state")
-  [ -z "$(state_value standby_state "$state")" ] || rm -f "$(state_value standby_state "$state")"
+  state_value standby_state "$state" | while read -r standby_state; do rm -f "$standby_state"; done
   if [ -n "$dir" ] && [ -d "$dir/data" ]; then
-    stop_standby_server "$dir"
+    stop_standby_servers "$dir"
     "${as_server[@]}" "$pgbin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
   case "$dir" in /tmp/kvpg.*) rm -rf "$dir" ;; esac
@@ -89,59 +91,68 @@ start_cluster() {
 }
 
 # --- streaming hot standby ------------------------------------------------------------------
-# The standby lives in the primary's directory, so stopping the primary removes it too.
+# A standby lives in a directory of its own inside the primary's, so stopping the primary removes
+# it too; its replication slot is named after that directory.
 
-standby_slot=kv_standby
-
-primary_sql() {
-  psql -X -q -At -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$(state_value port "$1")" -U postgres \
-       -d postgres -c "$2"
-}
-
-stop_standby_server() {
-  local dir=$1
-  if [ -d "$dir/standby/data" ]; then
-    "${as_server[@]}" "$pgbin/pg_ctl" -D "$dir/standby/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
+stop_standby_servers() {
+  local dir=$1 datadir
+  for datadir in "$dir"/*/data; do
+    [ -d "$datadir" ] || continue
+    "${as_server[@]}" "$pgbin/pg_ctl" -D "$datadir" -m immediate -w stop >/dev/null 2>&1 || true
+  done
 }
 
 stop_standby() {
-  local state=$1 dir standby_state
-  [ -f "$state" ] || return 0
-  dir=$(state_value dir "$state")
-  standby_state=$(state_value standby_state "$state")
-  stop_standby_server "$dir"
-  primary_sql "$state" "SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots
-                        WHERE slot_name = '$standby_slot'" >/dev/null 2>&1 || true
-  case "$dir" in /tmp/kvpg.*) rm -rf "$dir/standby" ;; esac
-  [ -z "$standby_state" ] || rm -f "$standby_state"
-  sed -i '/^standby_state=/d' "$state"
+  local standby_state=$1 dir slot primary_port
+  [ -f "$standby_state" ] || return 0
+  dir=$(state_value dir "$standby_state")
+  slot=$(state_value slot "$standby_state")
+  primary_port=$(state_value primary_port "$standby_state")
+  if [ -d "$dir/data" ]; then
+    "${as_server[@]}" "$pgbin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  psql -X -q -h 127.0.0.1 -p "$primary_port" -U postgres -d postgres -c \
+       "SELECT pg_drop_replication_slot('$slot') FROM pg_replication_slots WHERE slot_name = '$slot'" \
+       >/dev/null 2>&1 || true
+  case "$dir" in /tmp/kvpg.*/*) rm -rf "$dir" ;; esac
+  rm -f "$standby_state"
 }
 
 start_standby() {
-  local state=$1 standby_state=$2 dir primary_port port
+  local state=$1 standby_state=$2 name=$3 dir primary_port port slot
   [ -f "$state" ] || { echo "no sandbox recorded in $state" >&2; return 1; }
-  stop_standby "$state"
-  dir=$(state_value dir "$state")
+  case "$name" in *[!a-z0-9_]*|"") echo "standby name: lower-case letters, digits, _" >&2; return 1 ;; esac
+  stop_standby "$standby_state"
+  dir=$(state_value dir "$state")/$name
   primary_port=$(state_value port "$state")
+  slot=kv_$name
+  primary_sql=(psql -X -q -At -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$primary_port" -U postgres -d postgres)
   # A standby streams what the primary logs; these are the PostgreSQL 15 defaults, checked
   # because a server started by hand may have turned them off.
-  [ "$(primary_sql "$state" "SHOW wal_level")" != minimal ] \
+  [ "$("${primary_sql[@]}" -c "SHOW wal_level")" != minimal ] \
     || { echo "the sandbox runs with wal_level = minimal: no standby possible" >&2; return 1; }
-  [ "$(primary_sql "$state" "SHOW max_wal_senders")" -gt 0 ] \
+  [ "$("${primary_sql[@]}" -c "SHOW max_wal_senders")" -gt 0 ] \
     || { echo "the sandbox runs with max_wal_senders = 0: no standby possible" >&2; return 1; }
-  "${as_server[@]}" mkdir -m 755 "$dir/standby"
+  "${as_server[@]}" mkdir -m 755 "$dir"
+  {
+    echo "dir=$dir"
+    echo "slot=$slot"
+    echo "primary_port=$primary_port"
+  } >"$standby_state"
   # -R writes standby.signal and primary_conninfo with the slot; initdb's pg_hba trusts
   # replication connections from 127.0.0.1.
   "${as_server[@]}" "$pgbin/pg_basebackup" -h 127.0.0.1 -p "$primary_port" -U postgres \
-      -D "$dir/standby/data" -X stream -C -S "$standby_slot" -R --no-sync -c fast \
-      >"$dir/standby/basebackup.log" 2>&1 \
-    || { cat "$dir/standby/basebackup.log" >&2; stop_standby "$state"; return 1; }
-  port=$(launch_server "$dir/standby/data" "$dir/standby" "-c hot_standby=on") \
-    || { stop_standby "$state"; return 1; }
-  write_state "$standby_state" "$dir/standby" "$port" "$(state_value dbname "$state")"
+      -D "$dir/data" -X stream -C -S "$slot" -R --no-sync -c fast >"$dir/basebackup.log" 2>&1 \
+    || { cat "$dir/basebackup.log" >&2; stop_standby "$standby_state"; return 1; }
+  port=$(launch_server "$dir/data" "$dir" "-c hot_standby=on") \
+    || { stop_standby "$standby_state"; return 1; }
+  write_state "$standby_state" "$dir" "$port" "$(state_value dbname "$state")"
+  {
+    echo "slot=$slot"
+    echo "primary_port=$primary_port"
+  } >>"$standby_state"
   echo "standby_state=$standby_state" >>"$state"
-  echo "Hot standby of 127.0.0.1:$primary_port on 127.0.0.1:$port (slot $standby_slot)"
+  echo "Hot standby of 127.0.0.1:$primary_port on 127.0.0.1:$port (slot $slot)"
 }
 
 # Same port: pg_ctl restarts with the options the standby last ran with.
@@ -156,9 +167,9 @@ case "${1:-}" in
   start)  start_cluster "${2:?state file}" "${3:-tsdb_test}" ;;
   stop)   stop_cluster "${2:?state file}" ;;
   status) [ -f "${2:?state file}" ] && pg_isready -q -h 127.0.0.1 -p "$(state_value port "$2")" ;;
-  standby) start_standby "${2:?state file}" "${3:?standby state file}" ;;
+  standby) start_standby "${2:?state file}" "${3:?standby state file}" "${4:-standby}" ;;
   standby-restart) restart_standby "${2:?standby state file}" ;;
-  standby-stop) stop_standby "${2:?state file}" ;;
-  *) echo "usage: $0 start|stop|status|standby|standby-restart|standby-stop STATE_FILE [DBNAME|STANDBY_STATE_FILE]" >&2
+  standby-stop) stop_standby "${2:?standby state file}" ;;
+  *) echo "usage: $0 start|stop|status|standby|standby-restart|standby-stop STATE_FILE [DBNAME|STANDBY_STATE_FILE [NAME]]" >&2
      exit 2 ;;
 esac

@@ -13,11 +13,11 @@
 namespace testdb {
 namespace {
 
-std::map<std::string, std::string> readState(const char* path, const char* what)
+std::map<std::string, std::string> readState(const std::string& path)
 {
     std::ifstream in(path);
     if (!in)
-        throw std::runtime_error(std::string(what) + " is not running (no " + path + ")");
+        throw std::runtime_error("PostgreSQL server is not running (no " + path + ")");
     std::map<std::string, std::string> state;
     std::string line;
     while (std::getline(in, line)) {
@@ -40,11 +40,6 @@ vontrel::ConnSettings settingsFrom(const std::map<std::string, std::string>& sta
     s.dbname = QString::fromStdString(state.at("dbname"));
     s.autocommit = true;
     return s;
-}
-
-vontrel::ConnSettings standbySettings()
-{
-    return settingsFrom(readState(KV_PG_STANDBY_STATE, "PostgreSQL standby"));
 }
 
 PgConnPtr connectTo(const vontrel::ConnSettings& s, const std::string& dbname)
@@ -78,28 +73,32 @@ std::string run(const std::string& dbname, const std::string& sql)
 
 }  // namespace
 
-vontrel::ConnSettings sandboxSettings()
+vontrel::ConnSettings serverIn(const std::string& stateFile)
 {
-    return settingsFrom(readState(KV_PG_SANDBOX_STATE, "PostgreSQL sandbox"));
+    return settingsFrom(readState(stateFile));
 }
 
-vontrel::ConnSettings onStandby(vontrel::ConnSettings settings)
+vontrel::ConnSettings sandboxSettings() { return serverIn(KV_PG_SANDBOX_STATE); }
+
+vontrel::ConnSettings standbySettings() { return serverIn(KV_PG_STANDBY_STATE); }
+
+vontrel::ConnSettings on(const vontrel::ConnSettings& server, vontrel::ConnSettings settings)
 {
-    const auto standby = standbySettings();
-    settings.host = standby.host;
-    settings.port = standby.port;
+    settings.host = server.host;
+    settings.port = server.port;
     return settings;
 }
 
-std::chrono::microseconds waitForReplay(std::chrono::milliseconds limit)
+std::chrono::microseconds waitForReplay(const vontrel::ConnSettings& standby)
 {
+    constexpr auto limit = std::chrono::seconds(60);
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     // The insert position, not the write position: an asynchronous commit may not be written yet.
     const std::string lsn = run("postgres", "SELECT pg_current_wal_insert_lsn()");
-    auto standby = connectTo(standbySettings(), "postgres");
+    auto replica = connectTo(standby, "postgres");
     const std::string caughtUp = "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'::pg_lsn";
-    while (query(standby.get(), caughtUp) != "t") {
+    while (query(replica.get(), caughtUp) != "t") {
         if (Clock::now() - started > limit)
             throw std::runtime_error("the standby has not replayed " + lsn + " in time");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

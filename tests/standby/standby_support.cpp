@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace standbytest {
 namespace {
@@ -17,6 +18,13 @@ std::string demoSql(const char* name)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(std::string("cannot read the demo's ") + name);
     return file.readAll().toStdString();
+}
+
+void runSandboxScript(const std::string& arguments)
+{
+    const std::string command = "'" KV_SANDBOX_SCRIPT "' " + arguments + " >/dev/null";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("pg_sandbox.sh " + arguments + " failed");
 }
 
 }  // namespace
@@ -57,19 +65,28 @@ qint64 fedUntil(const testdb::ScratchDb& db)
     return std::stoll(db.scalar("SELECT fed_until FROM demo.feed_state"));
 }
 
-void restartStandby()
+OwnStandby::OwnStandby() : state_(dir_.filePath(QStringLiteral("standby.state")).toStdString())
 {
-    const std::string command =
-        std::string("'" KV_SANDBOX_SCRIPT "' standby-restart '" KV_PG_STANDBY_STATE "'");
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("the standby did not restart");
+    runSandboxScript("standby '" KV_PG_SANDBOX_STATE "' '" + state_ + "' own" +
+                     std::to_string(getpid()));
 }
+
+OwnStandby::~OwnStandby()
+{
+    try {
+        runSandboxScript("standby-stop '" + state_ + "'");
+    } catch (...) {
+        // The sandbox removes what is left of it when it stops.
+    }
+}
+
+void OwnStandby::restart() const { runSandboxScript("standby-restart '" + state_ + "'"); }
 
 void StandbyTest::SetUp()
 {
     reset_shared_state_for_tests();
     feeder = std::make_unique<DemoFeeder>(db, kHistorySec);
-    testdb::waitForReplay();
+    waitForReplay();
 }
 
 }  // namespace standbytest

@@ -6,11 +6,13 @@
 
 #include <libpq-fe.h>
 
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace standbytest {
@@ -36,8 +38,23 @@ private:
 // Newest second whose samples and aggregates are complete, as the sandbox has it now.
 qint64 fedUntil(const testdb::ScratchDb& db);
 
-// Stops the standby and starts it again on its port; returns when it accepts connections.
-void restartStandby();
+// A hot standby of the sandbox of one test's own, for a test that restarts it while other tests
+// read the shared one. Removed with its slot when destroyed.
+class OwnStandby {
+public:
+    OwnStandby();
+    ~OwnStandby();
+    OwnStandby(const OwnStandby&) = delete;
+    OwnStandby& operator=(const OwnStandby&) = delete;
+
+    vontrel::ConnSettings server() const { return testdb::serverIn(state_); }
+    // Stops the standby and starts it again on its port; returns when it accepts connections.
+    void restart() const;
+
+private:
+    QTemporaryDir dir_;
+    std::string state_;
+};
 
 // A database of the test's own on the sandbox with three hours of demo history and the feeder
 // running, replayed on the standby before the test starts.
@@ -49,11 +66,13 @@ protected:
     vontrel::ConnSettings primary(bool autocommit) const { return db.settings(autocommit); }
     vontrel::ConnSettings standby(bool autocommit) const
     {
-        return testdb::onStandby(db.settings(autocommit));
+        return testdb::on(replica, db.settings(autocommit));
     }
+    std::chrono::microseconds waitForReplay() const { return testdb::waitForReplay(replica); }
 
     testdb::ScratchDb db;
     std::unique_ptr<DemoFeeder> feeder;
+    vontrel::ConnSettings replica = testdb::standbySettings();  // the standby the test reads
 };
 
 }  // namespace standbytest

@@ -43,7 +43,7 @@ TEST_P(StandbyReads, EqualTheSandboxOnceReplayed)
     const qint64 start = end - c.length;
 
     const SeriesResult onPrimary = acqtest::freshRead(primary(false), kTags, start, end, c.unit);
-    testdb::waitForReplay();
+    waitForReplay();
     const SeriesResult onStandby = acqtest::freshRead(standby(false), kTags, start, end, c.unit);
 
     ASSERT_FALSE(onPrimary.times.empty());
@@ -89,7 +89,7 @@ TEST_F(StandbyExport, WritesTheSameBytesAsTheSandbox)
     const qint64 end = fedUntil(db);
     const qint64 start = end - 1800;
     const QByteArray fromPrimary = exportFrom(primary(false), start, end, "primary.csv");
-    testdb::waitForReplay();
+    waitForReplay();
     const QByteArray fromStandby = exportFrom(standby(false), start, end, "standby.csv");
 
     EXPECT_EQ(fromPrimary.count('\n'), 1 + 1801);  // header and one line a second
@@ -105,11 +105,11 @@ TEST_F(StandbyReplay, KeepsUpWithTheFeeder)
     const qint64 fedBefore = fedUntil(db);
     std::vector<double> lagMs;
     for (int i = 0; i < kSamples; ++i) {
-        lagMs.push_back(testdb::waitForReplay().count() / 1000.0);
+        lagMs.push_back(waitForReplay().count() / 1000.0);
         QThread::msleep(250);
     }
     const qint64 fedOnPrimary = fedUntil(db);
-    testdb::waitForReplay();
+    waitForReplay();
     const auto standbyConn = vontrel::get_conn(standby(true));
     const vontrel::Result fed = standbyConn->execute("SELECT fed_until FROM demo.feed_state");
 

@@ -26,9 +26,9 @@ bool sameCell(float a, float b) { return a == b || (std::isnan(a) && std::isnan(
 
 class StandbyViewer : public StandbyTest {
 protected:
-    void SetUp() override
+    // On the standby the test reads, which a test may set up after the shared one.
+    void startTimer()
     {
-        StandbyTest::SetUp();
         TSDBConn::tsdb_cfg = standby(false);
         timer = std::make_unique<DispDataTimer>(countingServices(counters));
         showTags(kTags);
@@ -37,7 +37,11 @@ protected:
                          [this] { newest.push_back(graph_data_global.time_array.back()); });
     }
 
-    void TearDown() override { timer->cleanup(); }
+    void TearDown() override
+    {
+        if (timer)
+            timer->cleanup();
+    }
 
     void stopAndSettle()
     {
@@ -54,7 +58,7 @@ protected:
         const FloatMatrix held = graph_data_global.data_array;
         ASSERT_FALSE(times.empty());
         ASSERT_TRUE(pumpUntil([&] { return fedUntil(db) >= times.back(); }));
-        testdb::waitForReplay();
+        waitForReplay();
         const SeriesResult fresh =
             freshRead(standby(false), kTags, times.front(), times.back(), kUnitSec);
         ASSERT_EQ(fresh.times, times);
@@ -77,6 +81,7 @@ protected:
 
 TEST_F(StandbyViewer, LiveSecondWindowAdvancesWithTheStandbyClock)
 {
+    startTimer();
     LogCapture log;
     timer->set_runtime_mode();
     ASSERT_TRUE(pumpUntil([this] { return newest.size() >= 5; }));
@@ -91,8 +96,13 @@ TEST_F(StandbyViewer, LiveSecondWindowAdvancesWithTheStandbyClock)
     EXPECT_EQ(counters->connects, 1);
 }
 
+// On a standby of its own, so the restart leaves the other tests' reads alone.
 TEST_F(StandbyViewer, RestartedStandbyCostsOneReconnect)
 {
+    const OwnStandby own;
+    replica = own.server();
+    waitForReplay();
+    startTimer();
     timer->set_runtime_mode();
     ASSERT_TRUE(pumpUntil([this] { return newest.size() >= 2; }));
     const auto oldConn = timer->tsdb_conn;
@@ -101,13 +111,19 @@ TEST_F(StandbyViewer, RestartedStandbyCostsOneReconnect)
     QElapsedTimer clock;
     clock.start();
     std::atomic<bool> restarted{false};
-    std::thread restarter([&restarted] {
-        restartStandby();
+    std::atomic<bool> restartFailed{false};
+    std::thread restarter([&] {
+        try {
+            own.restart();
+        } catch (...) {
+            restartFailed = true;
+        }
         restarted = true;
     });
     const bool restartEnded = pumpUntil([&] { return restarted.load(); }, 120000);
     restarter.join();
     ASSERT_TRUE(restartEnded);
+    ASSERT_FALSE(restartFailed);
     const qint64 restartMs = clock.elapsed();
     const std::size_t before = newest.size();
     ASSERT_TRUE(pumpUntil([&] { return newest.size() > before && timer->tsdb_conn != oldConn; }, 120000));
