@@ -139,10 +139,12 @@ start_standby() {
     echo "slot=$slot"
     echo "primary_port=$primary_port"
   } >"$standby_state"
-  # -R writes standby.signal and primary_conninfo with the slot; initdb's pg_hba trusts
-  # replication connections from 127.0.0.1.
+  # The slot holds the WAL from now on before the copy starts: a slot that pg_basebackup makes
+  # itself can come too late when other sessions write much meanwhile. -R writes standby.signal
+  # and primary_conninfo with the slot; initdb's pg_hba trusts replication from 127.0.0.1.
+  "${primary_sql[@]}" -c "SELECT pg_create_physical_replication_slot('$slot', true)" >/dev/null
   "${as_server[@]}" "$pgbin/pg_basebackup" -h 127.0.0.1 -p "$primary_port" -U postgres \
-      -D "$dir/data" -X stream -C -S "$slot" -R --no-sync -c fast >"$dir/basebackup.log" 2>&1 \
+      -D "$dir/data" -X stream -S "$slot" -R --no-sync -c fast >"$dir/basebackup.log" 2>&1 \
     || { cat "$dir/basebackup.log" >&2; stop_standby "$standby_state"; return 1; }
   port=$(launch_server "$dir/data" "$dir" "-c hot_standby=on") \
     || { stop_standby "$standby_state"; return 1; }
