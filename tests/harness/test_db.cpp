@@ -91,17 +91,18 @@ vontrel::ConnSettings on(const vontrel::ConnSettings& server, vontrel::ConnSetti
 
 std::chrono::microseconds waitForReplay(const vontrel::ConnSettings& standby)
 {
-    constexpr auto limit = std::chrono::seconds(60);
     using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
-    // The insert position, not the write position: an asynchronous commit may not be written yet.
-    const std::string lsn = run("postgres", "SELECT pg_current_wal_insert_lsn()");
+    constexpr auto limit = std::chrono::seconds(60);
     auto replica = connectTo(standby, "postgres");
+    auto primary = connectTo(sandboxSettings(), "postgres");
+    // The insert position, not the write position: an asynchronous commit may not be written yet.
+    const std::string lsn = query(primary.get(), "SELECT pg_current_wal_insert_lsn()");
+    const auto started = Clock::now();
     const std::string caughtUp = "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'::pg_lsn";
     while (query(replica.get(), caughtUp) != "t") {
         if (Clock::now() - started > limit)
             throw std::runtime_error("the standby has not replayed " + lsn + " in time");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
 }

@@ -98,14 +98,20 @@ TEST_F(StandbyExport, WritesTheSameBytesAsTheSandbox)
 
 class StandbyReplay : public StandbyTest {};
 
-// Replay keeps up with the feeder; the lag it measures goes to the test log.
+// Replay keeps up with the feeder. The lag goes to the test log twice: from taking the sandbox's
+// WAL position to the standby having replayed it, and as the sandbox reports it.
 TEST_F(StandbyReplay, KeepsUpWithTheFeeder)
 {
     constexpr int kSamples = 20;
     const qint64 fedBefore = fedUntil(db);
-    std::vector<double> lagMs;
+    std::vector<double> measuredMs;
+    std::vector<double> reportedMs;
     for (int i = 0; i < kSamples; ++i) {
-        lagMs.push_back(waitForReplay().count() / 1000.0);
+        measuredMs.push_back(waitForReplay().count() / 1000.0);
+        reportedMs.push_back(std::stod(db.scalar(
+            "SELECT COALESCE(EXTRACT(EPOCH FROM r.replay_lag) * 1000, 0)"
+            " FROM pg_stat_replication r JOIN pg_replication_slots s ON s.active_pid = r.pid"
+            " WHERE s.slot_name = 'kv_standby'")));
         QThread::msleep(250);
     }
     const qint64 fedOnPrimary = fedUntil(db);
@@ -115,10 +121,12 @@ TEST_F(StandbyReplay, KeepsUpWithTheFeeder)
 
     EXPECT_GT(fedOnPrimary, fedBefore) << "the feeder did not write";
     EXPECT_GE(std::stoll(fed.raw(0, 0)), fedOnPrimary);
-    std::sort(lagMs.begin(), lagMs.end());
-    std::cout << "replay lag under the feeder over " << kSamples
-              << " samples: median " << lagMs[kSamples / 2] << " ms, max " << lagMs.back()
-              << " ms\n";
+    std::sort(measuredMs.begin(), measuredMs.end());
+    std::sort(reportedMs.begin(), reportedMs.end());
+    std::cout << "replay lag under the feeder over " << kSamples << " samples: measured median "
+              << measuredMs[kSamples / 2] << " ms, max " << measuredMs.back()
+              << " ms; pg_stat_replication.replay_lag median " << reportedMs[kSamples / 2]
+              << " ms, max " << reportedMs.back() << " ms\n";
 }
 
 }  // namespace
