@@ -16,15 +16,19 @@ function(kv_program name)
   add_dependencies(${name} pics)
 endfunction()
 
-# A GoogleTest program. DATABASE: its tests need the PostgreSQL sandbox fixture.
+# A GoogleTest program. DATABASE: its tests need the PostgreSQL sandbox fixture. STANDBY: they
+# need its hot standby too.
 # TZ: the time zone the test process runs in.
 function(kv_test name)
-  cmake_parse_arguments(T "DATABASE" "TZ" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(T "DATABASE;STANDBY" "TZ" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE test_support ${T_LINKS})
   add_dependencies(${name} pics)
   set(props "")
-  if(T_DATABASE)
+  if(T_STANDBY)
+    # The standby's setup and cleanup require the sandbox, which holds it up around these tests.
+    list(APPEND props FIXTURES_REQUIRED pg_standby)
+  elseif(T_DATABASE)
     list(APPEND props FIXTURES_REQUIRED pg_sandbox)
   endif()
   if(T_TZ)

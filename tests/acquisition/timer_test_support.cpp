@@ -133,7 +133,13 @@ acquisition::TimerServices countingServices(std::shared_ptr<Counters> counters)
 SeriesResult freshRead(const testdb::ScratchDb& db, const std::vector<qint64>& tags, qint64 start,
                        qint64 end, const QString& unit)
 {
-    auto conn = vontrel::get_conn(db.settings(true));
+    return freshRead(db.settings(true), tags, start, end, unit);
+}
+
+SeriesResult freshRead(const vontrel::ConnSettings& settings, const std::vector<qint64>& tags,
+                       qint64 start, qint64 end, const QString& unit)
+{
+    auto conn = vontrel::get_conn(settings);
     if (unit == acquisition::kUnitSec)
         return fetch_tsdata_aligned_arrays(*conn, tags, ts_to_aware(start), ts_to_aware(end));
     const QString table = unit == acquisition::kUnitMin ? acquisition::kMinuteTable

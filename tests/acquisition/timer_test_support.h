@@ -55,6 +55,8 @@ struct Counters {
 acquisition::TimerServices countingServices(std::shared_ptr<Counters> counters);
 
 // A read of the window on a connection of its own, as the timer's query would make it.
+SeriesResult freshRead(const vontrel::ConnSettings& settings, const std::vector<qint64>& tags,
+                       qint64 start, qint64 end, const QString& unit);
 SeriesResult freshRead(const testdb::ScratchDb& db, const std::vector<qint64>& tags, qint64 start,
                        qint64 end, const QString& unit);
 

@@ -7,16 +7,17 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace testdb {
 namespace {
 
-std::map<std::string, std::string> readState()
+std::map<std::string, std::string> readState(const std::string& path)
 {
-    std::ifstream in(KV_PG_SANDBOX_STATE);
+    std::ifstream in(path);
     if (!in)
-        throw std::runtime_error("PostgreSQL sandbox is not running (no " KV_PG_SANDBOX_STATE ")");
+        throw std::runtime_error("PostgreSQL server is not running (no " + path + ")");
     std::map<std::string, std::string> state;
     std::string line;
     while (std::getline(in, line)) {
@@ -30,37 +31,8 @@ std::map<std::string, std::string> readState()
 using PgConnPtr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using PgResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-PgConnPtr connectTo(const std::string& dbname)
+vontrel::ConnSettings settingsFrom(const std::map<std::string, std::string>& state)
 {
-    const auto s = sandboxSettings();
-    const std::string host = s.host.toStdString(), port = std::to_string(s.port),
-                      user = s.user.toStdString();
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* vals[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), nullptr};
-    PgConnPtr conn(PQconnectdbParams(keys, vals, 0), &PQfinish);
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw std::runtime_error("cannot reach the PostgreSQL sandbox: " +
-                                 std::string(PQerrorMessage(conn.get())));
-    return conn;
-}
-
-std::string run(const std::string& dbname, const std::string& sql)
-{
-    auto conn = connectTo(dbname);
-    PgResultPtr res(PQexec(conn.get(), sql.c_str()), &PQclear);
-    const auto status = PQresultStatus(res.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error("SQL failed: " + std::string(PQerrorMessage(conn.get())) + sql);
-    if (status == PGRES_TUPLES_OK && PQntuples(res.get()) > 0 && PQnfields(res.get()) > 0)
-        return PQgetvalue(res.get(), 0, 0);
-    return {};
-}
-
-}  // namespace
-
-vontrel::ConnSettings sandboxSettings()
-{
-    const auto state = readState();
     vontrel::ConnSettings s;
     s.host = QString::fromStdString(state.at("host"));
     s.port = std::stoi(state.at("port"));
@@ -68,6 +40,71 @@ vontrel::ConnSettings sandboxSettings()
     s.dbname = QString::fromStdString(state.at("dbname"));
     s.autocommit = true;
     return s;
+}
+
+PgConnPtr connectTo(const vontrel::ConnSettings& s, const std::string& dbname)
+{
+    const std::string host = s.host.toStdString(), port = std::to_string(s.port),
+                      user = s.user.toStdString();
+    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char* vals[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), nullptr};
+    PgConnPtr conn(PQconnectdbParams(keys, vals, 0), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error("cannot reach PostgreSQL on port " + port + ": " +
+                                 std::string(PQerrorMessage(conn.get())));
+    return conn;
+}
+
+std::string query(PGconn* conn, const std::string& sql)
+{
+    PgResultPtr res(PQexec(conn, sql.c_str()), &PQclear);
+    const auto status = PQresultStatus(res.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error("SQL failed: " + std::string(PQerrorMessage(conn)) + sql);
+    if (status == PGRES_TUPLES_OK && PQntuples(res.get()) > 0 && PQnfields(res.get()) > 0)
+        return PQgetvalue(res.get(), 0, 0);
+    return {};
+}
+
+std::string run(const std::string& dbname, const std::string& sql)
+{
+    return query(connectTo(sandboxSettings(), dbname).get(), sql);
+}
+
+}  // namespace
+
+vontrel::ConnSettings serverIn(const std::string& stateFile)
+{
+    return settingsFrom(readState(stateFile));
+}
+
+vontrel::ConnSettings sandboxSettings() { return serverIn(KV_PG_SANDBOX_STATE); }
+
+vontrel::ConnSettings standbySettings() { return serverIn(KV_PG_STANDBY_STATE); }
+
+vontrel::ConnSettings on(const vontrel::ConnSettings& server, vontrel::ConnSettings settings)
+{
+    settings.host = server.host;
+    settings.port = server.port;
+    return settings;
+}
+
+std::chrono::microseconds waitForReplay(const vontrel::ConnSettings& standby)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto limit = std::chrono::seconds(60);
+    auto replica = connectTo(standby, "postgres");
+    auto primary = connectTo(sandboxSettings(), "postgres");
+    // The insert position, not the write position: an asynchronous commit may not be written yet.
+    const std::string lsn = query(primary.get(), "SELECT pg_current_wal_insert_lsn()");
+    const auto started = Clock::now();
+    const std::string caughtUp = "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'::pg_lsn";
+    while (query(replica.get(), caughtUp) != "t") {
+        if (Clock::now() - started > limit)
+            throw std::runtime_error("the standby has not replayed " + lsn + " in time");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
 }
 
 void execAdmin(const std::string& sql) { run("postgres", sql); }
