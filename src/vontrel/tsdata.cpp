@@ -4,8 +4,10 @@
 #include "vontrel/binary_read.h"
 #include "vontrel/db_error.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace vontrel {
 namespace {
@@ -19,6 +21,153 @@ bool isDeclaredValueColumn(const QString& column)
 {
     return column == QLatin1String("first_value") || column == QLatin1String("avg_value") ||
            column == QLatin1String("max_value") || column == QLatin1String("min_value");
+}
+
+// The column types an aggregate row may arrive in; any other type is refused by name.
+enum class Wire { Timestamptz, Int2, Int4, Int8, Float4, Float8, Numeric };
+
+constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kFloat4Oid = 700, kFloat8Oid = 701,
+              kTimestamptzOid = 1184, kNumericOid = 1700;
+
+// SQL names of the types a misdeclared table is most likely to use, for the refusal's text.
+std::string typeName(Oid oid)
+{
+    switch (oid) {
+    case 16: return "boolean";
+    case kInt8Oid: return "bigint";
+    case kInt2Oid: return "smallint";
+    case kInt4Oid: return "integer";
+    case 25: return "text";
+    case kFloat4Oid: return "real";
+    case kFloat8Oid: return "double precision";
+    case 1043: return "character varying";
+    case 1082: return "date";
+    case 1114: return "timestamp without time zone";
+    case kTimestamptzOid: return "timestamp with time zone";
+    case kNumericOid: return "numeric";
+    default: return "of type oid " + std::to_string(oid);
+    }
+}
+
+[[noreturn]] void refuseColumn(const PGresult* res, int col, const char* expected)
+{
+    throw DbError("aggregate column " + std::string(PQfname(res, col)) + " is " +
+                  typeName(PQftype(res, col)) + ", expected " + expected);
+}
+
+Wire timeWire(const PGresult* res, int col)
+{
+    if (PQftype(res, col) != kTimestamptzOid)
+        refuseColumn(res, col, "timestamp with time zone");
+    return Wire::Timestamptz;
+}
+
+Wire tagWire(const PGresult* res, int col)
+{
+    switch (PQftype(res, col)) {
+    case kInt2Oid: return Wire::Int2;
+    case kInt4Oid: return Wire::Int4;
+    case kInt8Oid: return Wire::Int8;
+    default: refuseColumn(res, col, "an integer");
+    }
+}
+
+Wire valueWire(const PGresult* res, int col)
+{
+    switch (PQftype(res, col)) {
+    case kFloat4Oid: return Wire::Float4;
+    case kFloat8Oid: return Wire::Float8;
+    case kNumericOid: return Wire::Numeric;
+    default: refuseColumn(res, col, "real, double precision or numeric");
+    }
+}
+
+// Bytes of a fixed-size binary field; 0 for numeric, whose length varies.
+int fixedLength(Wire w)
+{
+    switch (w) {
+    case Wire::Int2: return 2;
+    case Wire::Int4:
+    case Wire::Float4: return 4;
+    case Wire::Numeric: return 0;
+    default: return 8;
+    }
+}
+
+[[noreturn]] void refuseField(const PGresult* res, int row, int col, const char* what)
+{
+    throw DbError("aggregate row " + std::to_string(row) + ", column " +
+                  std::string(PQfname(res, col)) + ": " + what);
+}
+
+const char* field(const PGresult* res, int row, int col, Wire w)
+{
+    const int expected = fixedLength(w);
+    if (expected != 0 && PQgetlength(res, row, col) != expected)
+        refuseField(res, row, col, "unexpected field length");
+    return PQgetvalue(res, row, col);
+}
+
+qint64 readInteger(const char* p, Wire w)
+{
+    switch (w) {
+    case Wire::Int2: return binary::readInt16(p);
+    case Wire::Int4: return binary::readInt32(p);
+    default: return binary::readInt64(p);
+    }
+}
+
+// numeric's binary form: digit count, weight (power of 10000 of the first digit), sign, display
+// scale, then base-10000 digits. Written out as decimal text it is converted correctly rounded.
+double readNumeric(const PGresult* res, int row, int col)
+{
+    const char* p = PQgetvalue(res, row, col);
+    const int length = PQgetlength(res, row, col);
+    if (length < 8)
+        refuseField(res, row, col, "numeric field too short");
+    const int ndigits = binary::readInt16(p);
+    const int weight = binary::readInt16(p + 2);
+    const quint16 sign = static_cast<quint16>(binary::readInt16(p + 4));
+    if (ndigits < 0 || length != 8 + 2 * ndigits)
+        refuseField(res, row, col, "numeric field of unexpected length");
+    switch (sign) {
+    case 0x0000:
+    case 0x4000: break;
+    case 0xC000: return std::numeric_limits<double>::quiet_NaN();
+    case 0xD000: return std::numeric_limits<double>::infinity();
+    case 0xF000: return -std::numeric_limits<double>::infinity();
+    default: refuseField(res, row, col, "numeric field of unknown sign");
+    }
+    std::string text = sign == 0x4000 ? "-0" : "0";
+    for (int i = 0; i < ndigits; ++i) {
+        const int digit = binary::readInt16(p + 8 + 2 * i);
+        if (digit < 0 || digit > 9999)
+            refuseField(res, row, col, "numeric digit out of range");
+        const char group[4] = {char('0' + digit / 1000), char('0' + digit / 100 % 10),
+                               char('0' + digit / 10 % 10), char('0' + digit % 10)};
+        text.append(group, 4);
+    }
+    text += 'e' + std::to_string(4 * (weight - ndigits + 1));
+    double value = 0.0;
+    const auto converted = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (converted.ec == std::errc::result_out_of_range) {
+        // Beyond the double range: overflow when the first digit is at or above 1, else underflow.
+        value = weight >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        return sign == 0x4000 ? -value : value;
+    }
+    if (converted.ec != std::errc())
+        refuseField(res, row, col, "numeric field not convertible");
+    return value;
+}
+
+double readValue(const PGresult* res, int row, int col, Wire w)
+{
+    if (w == Wire::Numeric)
+        return readNumeric(res, row, col);
+    const char* p = field(res, row, col, w);
+    if (w == Wire::Float4)
+        return binary::readFloat4(p);
+    return binary::readFloat8(p);
 }
 
 }  // namespace
@@ -70,16 +219,33 @@ AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table
                                Param::timestamptz(end)},
                               ResultFormat::Binary);
 
+    const PGresult* r = res.get();
+    if (res.columns() != 3)
+        throw DbError("aggregate read returned " + std::to_string(res.columns()) +
+                      " columns, expected 3");
+    for (int col = 0; col < 3; ++col)
+        if (PQfformat(r, col) != 1)
+            throw DbError("aggregate column " + std::string(PQfname(r, col)) + " is not binary");
+    const Wire timeW = timeWire(r, 0);
+    const Wire tagW = tagWire(r, 1);
+    const Wire valueW = valueWire(r, 2);
+
     AggregateRows rows;
     const int n = res.rows();
     rows.time_stamp.resize(n);
     rows.tag_id.resize(n);
     rows.value.resize(n);
-    for (int r = 0; r < n; ++r) {
-        rows.time_stamp[r] = textfmt::floorDiv(binary::readTimestamptzMicros(res.raw(r, 0)), 1000000);
-        rows.tag_id[r] = binary::readInt32(res.raw(r, 1));
-        rows.value[r] = res.isNull(r, 2) ? std::numeric_limits<double>::quiet_NaN()
-                                         : binary::readFloat8(res.raw(r, 2));
+    for (int i = 0; i < n; ++i) {
+        if (PQgetisnull(r, i, 0) || PQgetisnull(r, i, 1))
+            refuseField(r, i, PQgetisnull(r, i, 0) ? 0 : 1, "NULL");
+        rows.time_stamp[i] =
+            textfmt::floorDiv(binary::readTimestamptzMicros(field(r, i, 0, timeW)), 1000000);
+        const qint64 tag = readInteger(field(r, i, 1, tagW), tagW);
+        if (tag < std::numeric_limits<qint32>::min() || tag > std::numeric_limits<qint32>::max())
+            refuseField(r, i, 1, "tag id beyond 32 bits");
+        rows.tag_id[i] = static_cast<qint32>(tag);
+        rows.value[i] = PQgetisnull(r, i, 2) ? std::numeric_limits<double>::quiet_NaN()
+                                             : readValue(r, i, 2, valueW);
     }
     if (!conn.autocommit())
         conn.rollback();
