@@ -25,7 +25,7 @@ QByteArray data_rows_utf8(const std::vector<qint64>& timestamps, const FloatMatr
         fields.reserve(static_cast<int>(data.cols()) + 1);
         fields << textfmt::localDateTimeText(timestamps[r], EXPORT_TIME_FORMAT);
         for (std::size_t c = 0; c < data.cols(); ++c)
-            fields << textfmt::float32Text(data.at(r, c));
+            fields << textfmt::float32TextByValue(data.at(r, c));
         text += textfmt::csvRow(fields);
     }
     return text.toUtf8();

@@ -25,6 +25,11 @@ TEST(CsvRows, HeaderQuotesNamesAndRowsUseLocalTime)
     data.at(1, 1) = -0.0f;
     EXPECT_EQ(data_rows_utf8({t, t + 1}, data),
               QByteArray("2025-03-30 01:59:59,1.0,0.1\r\n2025-03-30 03:00:00,2e+16,-0.0\r\n"));
+    // 0.0001f lies below 0.0001, so the file writes it in scientific notation.
+    FloatMatrix small(1, 2);
+    small.at(0, 0) = 0.0001f;
+    small.at(0, 1) = -0.0001f;
+    EXPECT_EQ(data_rows_utf8({t}, small), QByteArray("2025-03-30 01:59:59,1e-04,-1e-04\r\n"));
     EXPECT_EQ(data_rows_utf8({}, FloatMatrix(0, 2)), QByteArray());
     EXPECT_THROW(data_rows_utf8({t}, FloatMatrix(0, 2)), std::invalid_argument);
 }
