@@ -25,7 +25,8 @@
 //   --reps N      repetitions per measurement
 
 #include "bench_options.h"
-#include "bench_support.h"
+#include "bench_samples.h"
+#include "bench_statement.h"
 #include "shared/series_load.h"
 #include "support/text_format.h"
 
@@ -79,22 +80,6 @@ int cores()
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
-
-double loadRaw(const bench::BenchDb& db, const Size& s)
-{
-    const double t0 = bench::nowSeconds();
-    // Process-like values with a few NULLs, bad samples and samples of NULL quality.
-    db.exec(fmt::format(
-        "INSERT INTO tsdata (time_stamp, tag_id, value, value_quality) "
-        "SELECT to_timestamp({0} + s), t, "
-        "  CASE WHEN (s + t) % 5003 = 0 THEN NULL "
-        "       ELSE 50 + 20 * sin((s + 600 * t) / 900.0) + random() END, "
-        "  CASE WHEN (7 * s + t) % 997 = 0 THEN 0 WHEN (s + t) % 1009 = 0 THEN NULL ELSE 192 END "
-        "FROM generate_series(1, {1}) t, generate_series(0, {2}) s",
-        kRawStart, s.tags, s.rawSeconds));
-    db.exec("VACUUM ANALYZE tsdata");
-    return bench::nowSeconds() - t0;
-}
 
 qint64 aggStart(const Size& s) { return kRawStart - s.aggDays * 86400; }
 
@@ -327,7 +312,7 @@ int run(const Options& o)
 
     bench::Sandbox sandbox(o.stateFile, "bench_retrieval");
     bench::BenchDb db(sandbox, "bench_retrieval");
-    const double rawLoad = loadRaw(db, s);
+    const double rawLoad = bench::loadRawSamples(db, s.tags, kRawStart, s.rawSeconds);
     const double aggLoad = loadAggregates(db, s);
 
     const auto tags = tagIds(s.tags);
