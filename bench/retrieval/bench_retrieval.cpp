@@ -34,6 +34,7 @@
 #include <fmt/core.h>
 #include <libpq-fe.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,13 @@ double serverMs(PGconn* conn, const bench::Statement& st)
     return ms;
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // (b) Receive the rows in binary and free them; nothing else.
 double bareFetchMs(PGconn* conn, const bench::Statement& st, int& rows)
 {
@@ -170,6 +178,8 @@ double psqlMs(const vontrel::ConnSettings& s, const bench::Statement& st)
 
 struct Figures {
     double server = 1e300, libpq = 1e300, ours = 1e300, oursInTransaction = 1e300, psql = 1e300;
+    // Minor page faults per call of (b) and (c): memory the heap gave back and takes again.
+    double libpqFaults = 0, oursFaults = 0;
     int rows = 0;
     std::size_t matrixRows = 0, matrixCols = 0;
 };
@@ -214,12 +224,22 @@ Figures measure(const Read& read, const bench::BenchDb& db, int reps)
         // (b) and (c) back to back, in turns first, so neither always finds the warmer caches.
         int rows = 0;
         double libpq = 0, ours = 0;
+        const auto bare = [&] {
+            const long faults = minorFaults();
+            libpq = bareFetchMs(conn.handle(), st, rows);
+            f.libpqFaults += static_cast<double>(minorFaults() - faults) / reps;
+        };
+        const auto ourRead = [&] {
+            const long faults = minorFaults();
+            ours = oursMs(read, conn, f);
+            f.oursFaults += static_cast<double>(minorFaults() - faults) / reps;
+        };
         if (rep % 2 == 0) {
-            libpq = bareFetchMs(conn.handle(), st, rows);
-            ours = oursMs(read, conn, f);
+            bare();
+            ourRead();
         } else {
-            ours = oursMs(read, conn, f);
-            libpq = bareFetchMs(conn.handle(), st, rows);
+            ourRead();
+            bare();
         }
         if (static_cast<std::size_t>(rows) != read.expectedRows)
             throw std::runtime_error(fmt::format("{}: {} rows, expected {}", read.name, rows,
@@ -348,6 +368,10 @@ int run(const Options& o)
                "matrix", "(a) ms", "(b) ms", "(c) ms", "(d) ms", "c/b", "c/d");
     printRow(raw.name, rawFigures);
     printRow(agg.name, aggFigures);
+    fmt::print("minor page faults per call, (b) / (c): raw {:.0f} / {:.0f}, aggregates {:.0f} / "
+               "{:.0f}\n",
+               rawFigures.libpqFaults, rawFigures.oursFaults, aggFigures.libpqFaults,
+               aggFigures.oursFaults);
     fmt::print("\n(a) server execution (EXPLAIN ANALYZE, TIMING OFF)  (b) bare libpq binary fetch"
                "  (c) our aligned read  (d) psql COPY to /dev/null\n"
                "targets: c/b <= 1.15, c/d < 1 (printed, not enforced)\n"

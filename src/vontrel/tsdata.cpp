@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace vontrel {
 namespace {
@@ -24,7 +25,7 @@ bool isDeclaredValueColumn(const QString& column)
 }
 
 // The column types an aggregate row may arrive in; any other type is refused by name.
-enum class Wire { Timestamptz, Int2, Int4, Int8, Float4, Float8, Numeric };
+enum class Wire : unsigned char { Timestamptz, Int2, Int4, Int8, Float4, Float8, Numeric };
 
 constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kFloat4Oid = 700, kFloat8Oid = 701,
               kTimestamptzOid = 1184, kNumericOid = 1700;
@@ -195,10 +196,10 @@ std::pair<qint64, qint64> align_time_range(const AwareDateTime& start, const Awa
     return {align(start), align(end)};
 }
 
-AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table,
-                                          const QString& value_column,
-                                          const std::vector<qint64>& tag_ids,
-                                          const AwareDateTime& start, const AwareDateTime& end)
+AggregateResult query_aggregated_tsdata(Connection& conn, const QString& table,
+                                        const QString& value_column,
+                                        const std::vector<qint64>& tag_ids,
+                                        const AwareDateTime& start, const AwareDateTime& end)
 {
     const qint64 step = aggregate_table_step(table);
     if (step == 0)
@@ -214,41 +215,78 @@ AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table
                             " ORDER BY tag_id, time_stamp";
     AwareDateTime lower = start;
     lower.epoch_us -= step * 1000000;
-    Result res = conn.execute(sql,
-                              {Param::int4Array(tag_ids), Param::timestamptz(lower),
-                               Param::timestamptz(end)},
-                              ResultFormat::Binary);
+    AggregateResult result(conn.execute(sql,
+                                        {Param::int4Array(tag_ids), Param::timestamptz(lower),
+                                         Param::timestamptz(end)},
+                                        ResultFormat::Binary));
+    if (!conn.autocommit())
+        conn.rollback();
+    return result;
+}
 
-    const PGresult* r = res.get();
-    if (res.columns() != 3)
-        throw DbError("aggregate read returned " + std::to_string(res.columns()) +
+AggregateResult::AggregateResult(Result result) : result_(std::move(result))
+{
+    const PGresult* r = result_.get();
+    if (result_.columns() != 3)
+        throw DbError("aggregate read returned " + std::to_string(result_.columns()) +
                       " columns, expected 3");
     for (int col = 0; col < 3; ++col)
         if (PQfformat(r, col) != 1)
             throw DbError("aggregate column " + std::string(PQfname(r, col)) + " is not binary");
-    const Wire timeW = timeWire(r, 0);
-    const Wire tagW = tagWire(r, 1);
-    const Wire valueW = valueWire(r, 2);
+    time_ = static_cast<unsigned char>(timeWire(r, 0));
+    tag_ = static_cast<unsigned char>(tagWire(r, 1));
+    value_ = static_cast<unsigned char>(valueWire(r, 2));
+}
 
+qint64 AggregateResult::time_stamp(int row) const
+{
+    const PGresult* r = result_.get();
+    if (PQgetisnull(r, row, 0))
+        refuseField(r, row, 0, "NULL");
+    const qint64 micros = binary::readInt64(field(r, row, 0, static_cast<Wire>(time_)));
+    // The server's infinite stamps, which no bucket has.
+    if (micros == std::numeric_limits<qint64>::max() ||
+        micros == std::numeric_limits<qint64>::min())
+        refuseField(r, row, 0, "infinite time stamp");
+    return textfmt::floorDiv(micros + binary::kPostgresEpochOffsetUs, 1000000);
+}
+
+qint32 AggregateResult::tag_id(int row) const
+{
+    const PGresult* r = result_.get();
+    if (PQgetisnull(r, row, 1))
+        refuseField(r, row, 1, "NULL");
+    const Wire w = static_cast<Wire>(tag_);
+    const qint64 tag = readInteger(field(r, row, 1, w), w);
+    if (tag < std::numeric_limits<qint32>::min() || tag > std::numeric_limits<qint32>::max())
+        refuseField(r, row, 1, "tag id beyond 32 bits");
+    return static_cast<qint32>(tag);
+}
+
+double AggregateResult::value(int row) const
+{
+    const PGresult* r = result_.get();
+    return PQgetisnull(r, row, 2) ? std::numeric_limits<double>::quiet_NaN()
+                                  : readValue(r, row, 2, static_cast<Wire>(value_));
+}
+
+AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table,
+                                          const QString& value_column,
+                                          const std::vector<qint64>& tag_ids,
+                                          const AwareDateTime& start, const AwareDateTime& end)
+{
+    const AggregateResult result =
+        query_aggregated_tsdata(conn, table, value_column, tag_ids, start, end);
     AggregateRows rows;
-    const int n = res.rows();
+    const int n = result.size();
     rows.time_stamp.resize(n);
     rows.tag_id.resize(n);
     rows.value.resize(n);
     for (int i = 0; i < n; ++i) {
-        if (PQgetisnull(r, i, 0) || PQgetisnull(r, i, 1))
-            refuseField(r, i, PQgetisnull(r, i, 0) ? 0 : 1, "NULL");
-        rows.time_stamp[i] =
-            textfmt::floorDiv(binary::readTimestamptzMicros(field(r, i, 0, timeW)), 1000000);
-        const qint64 tag = readInteger(field(r, i, 1, tagW), tagW);
-        if (tag < std::numeric_limits<qint32>::min() || tag > std::numeric_limits<qint32>::max())
-            refuseField(r, i, 1, "tag id beyond 32 bits");
-        rows.tag_id[i] = static_cast<qint32>(tag);
-        rows.value[i] = PQgetisnull(r, i, 2) ? std::numeric_limits<double>::quiet_NaN()
-                                             : readValue(r, i, 2, valueW);
+        rows.time_stamp[i] = result.time_stamp(i);
+        rows.tag_id[i] = result.tag_id(i);
+        rows.value[i] = result.value(i);
     }
-    if (!conn.autocommit())
-        conn.rollback();
     return rows;
 }
 
