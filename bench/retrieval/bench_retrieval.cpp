@@ -12,7 +12,7 @@
 //               more with autocommit off, as the viewer connects by default;
 //   (d) psql:   psql -c "COPY (same statement) TO STDOUT" > /dev/null, the whole process,
 //               the tool a user would reach for;
-// and prints the ratios c/b (target <= 1.15) and c/d (target < 1). It also measures, each in a
+// and prints the ratios c/b (target <= 1.1) and c/d (target < 1). It also measures, each in a
 // fresh process, the first PQclear of the raw result with glibc's default heap trimming and
 // after series_load::tune_heap_for_large_results().
 // Times are printed, never judged: the program fails only when something does not work.
@@ -374,7 +374,7 @@ int run(const Options& o)
                aggFigures.oursFaults);
     fmt::print("\n(a) server execution (EXPLAIN ANALYZE, TIMING OFF)  (b) bare libpq binary fetch"
                "  (c) our aligned read  (d) psql COPY to /dev/null\n"
-               "targets: c/b <= 1.15, c/d < 1 (printed, not enforced)\n"
+               "targets: c/b <= 1.1, c/d < 1 (printed, not enforced)\n"
                "(c) with autocommit off (BEGIN and ROLLBACK added): raw {:.1f} ms, aggregates "
                "{:.1f} ms\n",
                rawFigures.oursInTransaction, aggFigures.oursInTransaction);
