@@ -12,7 +12,7 @@
 //               more with autocommit off, as the viewer connects by default;
 //   (d) psql:   psql -c "COPY (same statement) TO STDOUT" > /dev/null, the whole process,
 //               the tool a user would reach for;
-// and prints the ratios c/b (target <= 1.15) and c/d (target < 1). It also measures, each in a
+// and prints the ratios c/b (target <= 1.1) and c/d (target < 1). It also measures, each in a
 // fresh process, the first PQclear of the raw result with glibc's default heap trimming and
 // after series_load::tune_heap_for_large_results().
 // Times are printed, never judged: the program fails only when something does not work.
@@ -25,7 +25,8 @@
 //   --reps N      repetitions per measurement
 
 #include "bench_options.h"
-#include "bench_support.h"
+#include "bench_samples.h"
+#include "bench_statement.h"
 #include "shared/series_load.h"
 #include "support/text_format.h"
 
@@ -33,6 +34,7 @@
 #include <fmt/core.h>
 #include <libpq-fe.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,22 +81,6 @@ int cores()
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
-
-double loadRaw(const bench::BenchDb& db, const Size& s)
-{
-    const double t0 = bench::nowSeconds();
-    // Process-like values with a few NULLs, bad samples and samples of NULL quality.
-    db.exec(fmt::format(
-        "INSERT INTO tsdata (time_stamp, tag_id, value, value_quality) "
-        "SELECT to_timestamp({0} + s), t, "
-        "  CASE WHEN (s + t) % 5003 = 0 THEN NULL "
-        "       ELSE 50 + 20 * sin((s + 600 * t) / 900.0) + random() END, "
-        "  CASE WHEN (7 * s + t) % 997 = 0 THEN 0 WHEN (s + t) % 1009 = 0 THEN NULL ELSE 192 END "
-        "FROM generate_series(1, {1}) t, generate_series(0, {2}) s",
-        kRawStart, s.tags, s.rawSeconds));
-    db.exec("VACUUM ANALYZE tsdata");
-    return bench::nowSeconds() - t0;
-}
 
 qint64 aggStart(const Size& s) { return kRawStart - s.aggDays * 86400; }
 
@@ -160,6 +146,13 @@ double serverMs(PGconn* conn, const bench::Statement& st)
     return ms;
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // (b) Receive the rows in binary and free them; nothing else.
 double bareFetchMs(PGconn* conn, const bench::Statement& st, int& rows)
 {
@@ -185,6 +178,8 @@ double psqlMs(const vontrel::ConnSettings& s, const bench::Statement& st)
 
 struct Figures {
     double server = 1e300, libpq = 1e300, ours = 1e300, oursInTransaction = 1e300, psql = 1e300;
+    // Minor page faults per call of (b) and (c): memory the heap gave back and takes again.
+    double libpqFaults = 0, oursFaults = 0;
     int rows = 0;
     std::size_t matrixRows = 0, matrixCols = 0;
 };
@@ -229,12 +224,22 @@ Figures measure(const Read& read, const bench::BenchDb& db, int reps)
         // (b) and (c) back to back, in turns first, so neither always finds the warmer caches.
         int rows = 0;
         double libpq = 0, ours = 0;
+        const auto bare = [&] {
+            const long faults = minorFaults();
+            libpq = bareFetchMs(conn.handle(), st, rows);
+            f.libpqFaults += static_cast<double>(minorFaults() - faults) / reps;
+        };
+        const auto ourRead = [&] {
+            const long faults = minorFaults();
+            ours = oursMs(read, conn, f);
+            f.oursFaults += static_cast<double>(minorFaults() - faults) / reps;
+        };
         if (rep % 2 == 0) {
-            libpq = bareFetchMs(conn.handle(), st, rows);
-            ours = oursMs(read, conn, f);
+            bare();
+            ourRead();
         } else {
-            ours = oursMs(read, conn, f);
-            libpq = bareFetchMs(conn.handle(), st, rows);
+            ourRead();
+            bare();
         }
         if (static_cast<std::size_t>(rows) != read.expectedRows)
             throw std::runtime_error(fmt::format("{}: {} rows, expected {}", read.name, rows,
@@ -327,7 +332,7 @@ int run(const Options& o)
 
     bench::Sandbox sandbox(o.stateFile, "bench_retrieval");
     bench::BenchDb db(sandbox, "bench_retrieval");
-    const double rawLoad = loadRaw(db, s);
+    const double rawLoad = bench::loadRawSamples(db, s.tags, kRawStart, s.rawSeconds);
     const double aggLoad = loadAggregates(db, s);
 
     const auto tags = tagIds(s.tags);
@@ -363,9 +368,13 @@ int run(const Options& o)
                "matrix", "(a) ms", "(b) ms", "(c) ms", "(d) ms", "c/b", "c/d");
     printRow(raw.name, rawFigures);
     printRow(agg.name, aggFigures);
+    fmt::print("minor page faults per call, (b) / (c): raw {:.0f} / {:.0f}, aggregates {:.0f} / "
+               "{:.0f}\n",
+               rawFigures.libpqFaults, rawFigures.oursFaults, aggFigures.libpqFaults,
+               aggFigures.oursFaults);
     fmt::print("\n(a) server execution (EXPLAIN ANALYZE, TIMING OFF)  (b) bare libpq binary fetch"
                "  (c) our aligned read  (d) psql COPY to /dev/null\n"
-               "targets: c/b <= 1.15, c/d < 1 (printed, not enforced)\n"
+               "targets: c/b <= 1.1, c/d < 1 (printed, not enforced)\n"
                "(c) with autocommit off (BEGIN and ROLLBACK added): raw {:.1f} ms, aggregates "
                "{:.1f} ms\n",
                rawFigures.oursInTransaction, aggFigures.oursInTransaction);

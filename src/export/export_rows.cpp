@@ -3,9 +3,142 @@
 #include "export/export_constants.h"
 #include "support/text_format.h"
 
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
 #include <stdexcept>
 
 namespace csv_export {
+namespace {
+
+// The rows are written straight into one buffer sized from these bounds. A value's text is at
+// most 19 bytes ("-9999999000000000.0"; scientific at most "-1.2345678e-38", plain below one
+// at most "-0.000123456789"); a local time text at most 11 year digits and a sign plus 15.
+constexpr std::size_t MAX_VALUE_TEXT = 24;
+constexpr std::size_t MAX_TIME_TEXT = 32;
+
+char* copyText(char* out, const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
+// The file's value text: the float's own shortest digits, laid out plain for 0 and magnitudes
+// in [0.0001, 1e16), else scientific (the notation decided by the float's value, not by its
+// digits); "nan", "inf", "-inf". The same text as textfmt::float32TextByValue.
+char* writeValueText(char* out, float v)
+{
+    if (std::isnan(v))
+        return copyText(out, "nan");
+    if (std::isinf(v))
+        return copyText(out, v < 0 ? "-inf" : "inf");
+    const double magnitude = std::fabs(static_cast<double>(v));
+    const bool scientific = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
+    // Shortest round-trip digits, with a signed exponent of at least two digits: "1.2345679e+08".
+    if (scientific)
+        return std::to_chars(out, out + MAX_VALUE_TEXT, v, std::chars_format::scientific).ptr;
+    char sci[MAX_VALUE_TEXT];
+    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    if (*p == '-')
+        *out++ = *p++;
+    char digits[16];
+    int count = 0;
+    digits[count++] = *p++;
+    if (*p == '.')
+        for (++p; *p != 'e'; ++p)
+            digits[count++] = *p;
+    ++p;  // 'e'
+    const bool negativeExponent = *p++ == '-';
+    int exponent = 0;
+    for (; p != end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent)
+        exponent = -exponent;
+
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        return out + count;
+    }
+    const int integerDigits = exponent + 1;
+    if (count <= integerDigits) {
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        out += count;
+        for (int i = count; i < integerDigits; ++i)
+            *out++ = '0';
+        *out++ = '.';
+        *out++ = '0';
+        return out;
+    }
+    std::memcpy(out, digits, static_cast<std::size_t>(integerDigits));
+    out += integerDigits;
+    *out++ = '.';
+    std::memcpy(out, digits + integerDigits, static_cast<std::size_t>(count - integerDigits));
+    return out + (count - integerDigits);
+}
+
+char* writeTwoDigits(char* out, int value)
+{
+    *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+// A year as "%Y" writes it: at least four digits after an optional minus sign.
+char* writeYear(char* out, long long year)
+{
+    if (year < 0) {
+        *out++ = '-';
+        year = -year;
+    }
+    char buf[24];
+    const char* end = std::to_chars(buf, buf + sizeof buf, year).ptr;
+    for (auto n = end - buf; n < 4; ++n)
+        *out++ = '0';
+    std::memcpy(out, buf, static_cast<std::size_t>(end - buf));
+    return out + (end - buf);
+}
+
+// Local time texts "%Y-%m-%d %H:%M:%S" of one block. The zone is set up once, when the block
+// starts, so a changed TZ is seen from the next block on; each row is then one localtime_r,
+// which does not look at the zone again.
+class LocalTimeWriter {
+public:
+    LocalTimeWriter() { tzset(); }
+
+    // Writes nothing for an instant that local time cannot represent.
+    char* write(char* out, qint64 epochSeconds) const
+    {
+        if (epochSeconds < std::numeric_limits<std::time_t>::min() ||
+            epochSeconds > std::numeric_limits<std::time_t>::max())
+            return out;
+        const auto t = static_cast<std::time_t>(epochSeconds);
+        std::tm tm{};
+        if (!localtime_r(&t, &tm))
+            return out;
+        out = writeYear(out, static_cast<long long>(tm.tm_year) + 1900);
+        *out++ = '-';
+        out = writeTwoDigits(out, tm.tm_mon + 1);
+        *out++ = '-';
+        out = writeTwoDigits(out, tm.tm_mday);
+        *out++ = ' ';
+        out = writeTwoDigits(out, tm.tm_hour);
+        *out++ = ':';
+        out = writeTwoDigits(out, tm.tm_min);
+        *out++ = ':';
+        return writeTwoDigits(out, tm.tm_sec);
+    }
+};
+
+}  // namespace
 
 QByteArray header_row_utf8(const QStringList& tag_list)
 {
@@ -18,17 +151,32 @@ QByteArray data_rows_utf8(const std::vector<qint64>& timestamps, const FloatMatr
 {
     if (data.rows() != timestamps.size())
         throw std::invalid_argument("data_rows_utf8: one data row per time stamp expected");
-    QString text;
-    QStringList fields;
+    const std::size_t cols = data.cols();
+    const std::size_t rowBound = MAX_TIME_TEXT + cols * (1 + MAX_VALUE_TEXT) + 2;
+    if (!timestamps.empty() && rowBound > static_cast<std::size_t>(INT_MAX) / timestamps.size())
+        throw std::length_error("data_rows_utf8: a block of rows beyond 2 GiB");
+
+    QByteArray bytes;
+    bytes.resize(static_cast<int>(rowBound * timestamps.size()));
+    char* const begin = bytes.data();
+    char* out = begin;
+    const LocalTimeWriter times;
     for (std::size_t r = 0; r < timestamps.size(); ++r) {
-        fields.clear();
-        fields.reserve(static_cast<int>(data.cols()) + 1);
-        fields << textfmt::localDateTimeText(timestamps[r], EXPORT_TIME_FORMAT);
-        for (std::size_t c = 0; c < data.cols(); ++c)
-            fields << textfmt::float32Text(data.at(r, c));
-        text += textfmt::csvRow(fields);
+        char* const rowStart = out;
+        out = times.write(out, timestamps[r]);
+        // A record of one empty field is quoted, so it does not read back as an empty line.
+        if (cols == 0 && out == rowStart)
+            out = copyText(out, "\"\"");
+        const float* values = data.rowPtr(r);
+        for (std::size_t c = 0; c < cols; ++c) {
+            *out++ = ',';
+            out = writeValueText(out, values[c]);
+        }
+        *out++ = '\r';
+        *out++ = '\n';
     }
-    return text.toUtf8();
+    bytes.resize(static_cast<int>(out - begin));
+    return bytes;
 }
 
 }  // namespace csv_export

@@ -67,20 +67,25 @@ SeriesResult fetch_aggregated_tsdata_aligned_arrays(vontrel::Connection& conn, c
         tagIdToCol[tag_ids[static_cast<std::size_t>(j)]] = j;
 
     t.t0_sql = series_load::monotonic_seconds();
-    const vontrel::AggregateRows rows =
-        vontrel::fetch_aggregated_tsdata_raw(conn, table, value_column, tag_ids, start, end);
+    // Placed straight from the result: a copy of a long window's rows would cost more than the
+    // placement itself.
+    const vontrel::AggregateResult rows =
+        vontrel::query_aggregated_tsdata(conn, table, value_column, tag_ids, start, end);
     t.t1_sql = series_load::monotonic_seconds();
 
     float* cells = out.values.data();
     // Rows come ordered by tag, so the last looked-up column is usually the one needed.
     qint64 lastTag = 0;
     qint64 lastCol = -1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int i = 0; i < rows.size(); ++i) {
+        // Every row is converted, on the grid or not: one that cannot be fails the call.
+        const qint64 stamp = rows.time_stamp(i);
+        const qint64 tag = rows.tag_id(i);
+        const float value = static_cast<float>(rows.value(i));
         // Floor division: a stamp 30 s before the aligned start is row -1, off the grid.
-        const qint64 row = textfmt::floorDiv(rows.time_stamp[i] - startTs, grid.step);
+        const qint64 row = textfmt::floorDiv(stamp - startTs, grid.step);
         if (row < 0 || row >= nTimes)
             continue;
-        const qint64 tag = rows.tag_id[i];
         if (lastCol < 0 || tag != lastTag) {
             const auto it = tagIdToCol.find(tag);
             if (it == tagIdToCol.end())
@@ -90,7 +95,7 @@ SeriesResult fetch_aggregated_tsdata_aligned_arrays(vontrel::Connection& conn, c
             lastCol = it->second;
         }
         // A NaN (absent) value writes NaN; the later of two rows on one cell wins.
-        cells[row * nTags + lastCol] = static_cast<float>(rows.value[i]);
+        cells[row * nTags + lastCol] = value;
     }
 
     t.t1_total = series_load::monotonic_seconds();

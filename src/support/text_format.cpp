@@ -53,26 +53,26 @@ bool equalsAsciiWord(QStringView text, std::string_view lowerWord)
 
 }  // namespace
 
-QString shortestNumberText(double v)
-{
-    if (!std::isfinite(v))
-        return nonFiniteText(v);
+namespace {
 
-    // Shortest round-trip digits in scientific form, e.g. "-1.2345e+02", "1e-05", "0e+00".
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+// Decimal exponent of a scientific text.
+int exponentOf(std::string_view sci)
+{
     const std::size_t ePos = sci.find('e');
     int exponent = 0;
     std::from_chars(sci.data() + ePos + 2, sci.data() + sci.size(), exponent);
-    if (sci[ePos + 1] == '-')
-        exponent = -exponent;
+    return sci[ePos + 1] == '-' ? -exponent : exponent;
+}
 
-    // Python's repr switches to exponent form outside 1e-4 <= |v| < 1e16; to_chars already
-    // writes the exponent with a sign and at least two digits.
-    if (exponent < -4 || exponent >= 16)
+// Lays out the shortest scientific text `sci` ("-1.2345e+02", "1e-05", "0e+00") in scientific
+// or plain notation, as Python's repr writes a double.
+QString laidOut(std::string_view sci, bool scientific)
+{
+    // to_chars already writes the exponent with a sign and at least two digits.
+    if (scientific)
         return QString::fromLatin1(sci.data(), static_cast<int>(sci.size()));
-
+    const std::size_t ePos = sci.find('e');
+    const int exponent = exponentOf(sci);
     const bool negative = sci.front() == '-';
     std::string digits;
     for (char c : sci.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0)))
@@ -99,22 +99,54 @@ QString shortestNumberText(double v)
     return QString::fromLatin1(out.data(), static_cast<int>(out.size()));
 }
 
-QString shortestNumberText(float v) { return shortestNumberText(static_cast<double>(v)); }
+// Python's repr switches to scientific notation outside 1e-4 <= |v| < 1e16.
+bool scientificExponent(int exponent) { return exponent < -4 || exponent >= 16; }
 
-QString float32Text(float v)
+// The float's own shortest digits as the double nearest to them, in scientific form: that
+// double's shortest text is the same digits (at most nine, far below a double's precision).
+// Scientific form, since the plain form writes every integer digit (123456792, not ...90).
+std::string float32Digits(float v)
 {
-    if (!std::isfinite(v))
-        return shortestNumberText(static_cast<double>(v));
-    // The float's own shortest digits, read back as the double nearest to them: that double's
-    // shortest text is the same digits (at most nine, far below a double's precision).
-    // Scientific form, since the plain form writes every integer digit (123456792, not ...90).
     char buf[32];
     const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     double widened = 0.0;
     const auto read = std::from_chars(buf, written.ptr, widened);
     if (written.ec != std::errc() || read.ec != std::errc())
         throw std::logic_error("float32Text: cannot convert a finite float");
-    return shortestNumberText(widened);
+    char out[64];
+    const auto res = std::to_chars(out, out + sizeof out, widened, std::chars_format::scientific);
+    return std::string(out, res.ptr);
+}
+
+}  // namespace
+
+QString shortestNumberText(double v)
+{
+    if (!std::isfinite(v))
+        return nonFiniteText(v);
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    return laidOut(sci, scientificExponent(exponentOf(sci)));
+}
+
+QString shortestNumberText(float v) { return shortestNumberText(static_cast<double>(v)); }
+
+QString float32Text(float v)
+{
+    if (!std::isfinite(v))
+        return nonFiniteText(v);
+    const std::string sci = float32Digits(v);
+    return laidOut(sci, scientificExponent(exponentOf(sci)));
+}
+
+QString float32TextByValue(float v)
+{
+    if (!std::isfinite(v))
+        return nonFiniteText(v);
+    const double magnitude = std::fabs(static_cast<double>(v));
+    const bool scientific = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
+    return laidOut(float32Digits(v), scientific);
 }
 
 QString fixedText(double v, int decimals)

@@ -33,6 +33,11 @@ QString shortestNumberText(float v);
 // "nan", "inf", "-inf", "-0.0". For files that hold float samples as numpy's float32 writes them.
 QString float32Text(float v);
 
+// float32Text with the notation chosen by the float's own value instead of its shortest digits:
+// plain for 0 and magnitudes in [0.0001, 1e16), else scientific. Only +-0.0001f differ, whose
+// value 9.99999974737875e-05 lies below 0.0001: "1e-04" and "-1e-04" here.
+QString float32TextByValue(float v);
+
 // Python's format(v, ".Nf"): correctly rounded from the binary value (2.675 -> "2.67", ties
 // on exact halves to even: 0.125 -> "0.12"); "nan", "inf", "-inf"; negative values that round
 // to zero keep their sign ("-0.00"). Negative decimals count as 0.

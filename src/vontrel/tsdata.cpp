@@ -4,8 +4,11 @@
 #include "vontrel/binary_read.h"
 #include "vontrel/db_error.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace vontrel {
 namespace {
@@ -19,6 +22,153 @@ bool isDeclaredValueColumn(const QString& column)
 {
     return column == QLatin1String("first_value") || column == QLatin1String("avg_value") ||
            column == QLatin1String("max_value") || column == QLatin1String("min_value");
+}
+
+// The column types an aggregate row may arrive in; any other type is refused by name.
+enum class Wire : unsigned char { Timestamptz, Int2, Int4, Int8, Float4, Float8, Numeric };
+
+constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kFloat4Oid = 700, kFloat8Oid = 701,
+              kTimestamptzOid = 1184, kNumericOid = 1700;
+
+// SQL names of the types a misdeclared table is most likely to use, for the refusal's text.
+std::string typeName(Oid oid)
+{
+    switch (oid) {
+    case 16: return "boolean";
+    case kInt8Oid: return "bigint";
+    case kInt2Oid: return "smallint";
+    case kInt4Oid: return "integer";
+    case 25: return "text";
+    case kFloat4Oid: return "real";
+    case kFloat8Oid: return "double precision";
+    case 1043: return "character varying";
+    case 1082: return "date";
+    case 1114: return "timestamp without time zone";
+    case kTimestamptzOid: return "timestamp with time zone";
+    case kNumericOid: return "numeric";
+    default: return "of type oid " + std::to_string(oid);
+    }
+}
+
+[[noreturn]] void refuseColumn(const PGresult* res, int col, const char* expected)
+{
+    throw DbError("aggregate column " + std::string(PQfname(res, col)) + " is " +
+                  typeName(PQftype(res, col)) + ", expected " + expected);
+}
+
+Wire timeWire(const PGresult* res, int col)
+{
+    if (PQftype(res, col) != kTimestamptzOid)
+        refuseColumn(res, col, "timestamp with time zone");
+    return Wire::Timestamptz;
+}
+
+Wire tagWire(const PGresult* res, int col)
+{
+    switch (PQftype(res, col)) {
+    case kInt2Oid: return Wire::Int2;
+    case kInt4Oid: return Wire::Int4;
+    case kInt8Oid: return Wire::Int8;
+    default: refuseColumn(res, col, "an integer");
+    }
+}
+
+Wire valueWire(const PGresult* res, int col)
+{
+    switch (PQftype(res, col)) {
+    case kFloat4Oid: return Wire::Float4;
+    case kFloat8Oid: return Wire::Float8;
+    case kNumericOid: return Wire::Numeric;
+    default: refuseColumn(res, col, "real, double precision or numeric");
+    }
+}
+
+// Bytes of a fixed-size binary field; 0 for numeric, whose length varies.
+int fixedLength(Wire w)
+{
+    switch (w) {
+    case Wire::Int2: return 2;
+    case Wire::Int4:
+    case Wire::Float4: return 4;
+    case Wire::Numeric: return 0;
+    default: return 8;
+    }
+}
+
+[[noreturn]] void refuseField(const PGresult* res, int row, int col, const char* what)
+{
+    throw DbError("aggregate row " + std::to_string(row) + ", column " +
+                  std::string(PQfname(res, col)) + ": " + what);
+}
+
+const char* field(const PGresult* res, int row, int col, Wire w)
+{
+    const int expected = fixedLength(w);
+    if (expected != 0 && PQgetlength(res, row, col) != expected)
+        refuseField(res, row, col, "unexpected field length");
+    return PQgetvalue(res, row, col);
+}
+
+qint64 readInteger(const char* p, Wire w)
+{
+    switch (w) {
+    case Wire::Int2: return binary::readInt16(p);
+    case Wire::Int4: return binary::readInt32(p);
+    default: return binary::readInt64(p);
+    }
+}
+
+// numeric's binary form: digit count, weight (power of 10000 of the first digit), sign, display
+// scale, then base-10000 digits. Written out as decimal text it is converted correctly rounded.
+double readNumeric(const PGresult* res, int row, int col)
+{
+    const char* p = PQgetvalue(res, row, col);
+    const int length = PQgetlength(res, row, col);
+    if (length < 8)
+        refuseField(res, row, col, "numeric field too short");
+    const int ndigits = binary::readInt16(p);
+    const int weight = binary::readInt16(p + 2);
+    const quint16 sign = static_cast<quint16>(binary::readInt16(p + 4));
+    if (ndigits < 0 || length != 8 + 2 * ndigits)
+        refuseField(res, row, col, "numeric field of unexpected length");
+    switch (sign) {
+    case 0x0000:
+    case 0x4000: break;
+    case 0xC000: return std::numeric_limits<double>::quiet_NaN();
+    case 0xD000: return std::numeric_limits<double>::infinity();
+    case 0xF000: return -std::numeric_limits<double>::infinity();
+    default: refuseField(res, row, col, "numeric field of unknown sign");
+    }
+    std::string text = sign == 0x4000 ? "-0" : "0";
+    for (int i = 0; i < ndigits; ++i) {
+        const int digit = binary::readInt16(p + 8 + 2 * i);
+        if (digit < 0 || digit > 9999)
+            refuseField(res, row, col, "numeric digit out of range");
+        const char group[4] = {char('0' + digit / 1000), char('0' + digit / 100 % 10),
+                               char('0' + digit / 10 % 10), char('0' + digit % 10)};
+        text.append(group, 4);
+    }
+    text += 'e' + std::to_string(4 * (weight - ndigits + 1));
+    double value = 0.0;
+    const auto converted = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (converted.ec == std::errc::result_out_of_range) {
+        // Beyond the double range: overflow when the first digit is at or above 1, else underflow.
+        value = weight >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        return sign == 0x4000 ? -value : value;
+    }
+    if (converted.ec != std::errc())
+        refuseField(res, row, col, "numeric field not convertible");
+    return value;
+}
+
+double readValue(const PGresult* res, int row, int col, Wire w)
+{
+    if (w == Wire::Numeric)
+        return readNumeric(res, row, col);
+    const char* p = field(res, row, col, w);
+    if (w == Wire::Float4)
+        return binary::readFloat4(p);
+    return binary::readFloat8(p);
 }
 
 }  // namespace
@@ -46,10 +196,10 @@ std::pair<qint64, qint64> align_time_range(const AwareDateTime& start, const Awa
     return {align(start), align(end)};
 }
 
-AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table,
-                                          const QString& value_column,
-                                          const std::vector<qint64>& tag_ids,
-                                          const AwareDateTime& start, const AwareDateTime& end)
+AggregateResult query_aggregated_tsdata(Connection& conn, const QString& table,
+                                        const QString& value_column,
+                                        const std::vector<qint64>& tag_ids,
+                                        const AwareDateTime& start, const AwareDateTime& end)
 {
     const qint64 step = aggregate_table_step(table);
     if (step == 0)
@@ -65,24 +215,78 @@ AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table
                             " ORDER BY tag_id, time_stamp";
     AwareDateTime lower = start;
     lower.epoch_us -= step * 1000000;
-    Result res = conn.execute(sql,
-                              {Param::int4Array(tag_ids), Param::timestamptz(lower),
-                               Param::timestamptz(end)},
-                              ResultFormat::Binary);
+    AggregateResult result(conn.execute(sql,
+                                        {Param::int4Array(tag_ids), Param::timestamptz(lower),
+                                         Param::timestamptz(end)},
+                                        ResultFormat::Binary));
+    if (!conn.autocommit())
+        conn.rollback();
+    return result;
+}
 
+AggregateResult::AggregateResult(Result result) : result_(std::move(result))
+{
+    const PGresult* r = result_.get();
+    if (result_.columns() != 3)
+        throw DbError("aggregate read returned " + std::to_string(result_.columns()) +
+                      " columns, expected 3");
+    for (int col = 0; col < 3; ++col)
+        if (PQfformat(r, col) != 1)
+            throw DbError("aggregate column " + std::string(PQfname(r, col)) + " is not binary");
+    time_ = static_cast<unsigned char>(timeWire(r, 0));
+    tag_ = static_cast<unsigned char>(tagWire(r, 1));
+    value_ = static_cast<unsigned char>(valueWire(r, 2));
+}
+
+qint64 AggregateResult::time_stamp(int row) const
+{
+    const PGresult* r = result_.get();
+    if (PQgetisnull(r, row, 0))
+        refuseField(r, row, 0, "NULL");
+    const qint64 micros = binary::readInt64(field(r, row, 0, static_cast<Wire>(time_)));
+    // The server's infinite stamps, which no bucket has.
+    if (micros == std::numeric_limits<qint64>::max() ||
+        micros == std::numeric_limits<qint64>::min())
+        refuseField(r, row, 0, "infinite time stamp");
+    return textfmt::floorDiv(micros + binary::kPostgresEpochOffsetUs, 1000000);
+}
+
+qint32 AggregateResult::tag_id(int row) const
+{
+    const PGresult* r = result_.get();
+    if (PQgetisnull(r, row, 1))
+        refuseField(r, row, 1, "NULL");
+    const Wire w = static_cast<Wire>(tag_);
+    const qint64 tag = readInteger(field(r, row, 1, w), w);
+    if (tag < std::numeric_limits<qint32>::min() || tag > std::numeric_limits<qint32>::max())
+        refuseField(r, row, 1, "tag id beyond 32 bits");
+    return static_cast<qint32>(tag);
+}
+
+double AggregateResult::value(int row) const
+{
+    const PGresult* r = result_.get();
+    return PQgetisnull(r, row, 2) ? std::numeric_limits<double>::quiet_NaN()
+                                  : readValue(r, row, 2, static_cast<Wire>(value_));
+}
+
+AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table,
+                                          const QString& value_column,
+                                          const std::vector<qint64>& tag_ids,
+                                          const AwareDateTime& start, const AwareDateTime& end)
+{
+    const AggregateResult result =
+        query_aggregated_tsdata(conn, table, value_column, tag_ids, start, end);
     AggregateRows rows;
-    const int n = res.rows();
+    const int n = result.size();
     rows.time_stamp.resize(n);
     rows.tag_id.resize(n);
     rows.value.resize(n);
-    for (int r = 0; r < n; ++r) {
-        rows.time_stamp[r] = textfmt::floorDiv(binary::readTimestamptzMicros(res.raw(r, 0)), 1000000);
-        rows.tag_id[r] = binary::readInt32(res.raw(r, 1));
-        rows.value[r] = res.isNull(r, 2) ? std::numeric_limits<double>::quiet_NaN()
-                                         : binary::readFloat8(res.raw(r, 2));
+    for (int i = 0; i < n; ++i) {
+        rows.time_stamp[i] = result.time_stamp(i);
+        rows.tag_id[i] = result.tag_id(i);
+        rows.value[i] = result.value(i);
     }
-    if (!conn.autocommit())
-        conn.rollback();
     return rows;
 }
 

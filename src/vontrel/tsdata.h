@@ -25,6 +25,35 @@ struct AggregateRows {
     bool empty() const { return time_stamp.empty(); }
 };
 
+// An aggregate read's result with its three columns checked (time_stamp timestamp with time
+// zone; tag_id smallint, integer or bigint; the value real, double precision or numeric; any
+// other type is refused with DbError naming the column and its type), read row by row in place,
+// so a large read is placed on its grid without a copy of its rows.
+class AggregateResult {
+public:
+    int size() const { return result_.rows(); }
+    // Row `row`'s bucket start in epoch seconds (floored), tag id and value (NaN for NULL).
+    // DbError for a NULL or infinite stamp, a NULL tag id or one beyond 32 bits.
+    qint64 time_stamp(int row) const;
+    qint32 tag_id(int row) const;
+    double value(int row) const;
+
+private:
+    friend AggregateResult query_aggregated_tsdata(Connection&, const QString&, const QString&,
+                                                   const std::vector<qint64>&,
+                                                   const AwareDateTime&, const AwareDateTime&);
+    explicit AggregateResult(Result result);
+
+    Result result_;
+    unsigned char time_ = 0, tag_ = 0, value_ = 0;  // how each column travels
+};
+
+// The statement of fetch_aggregated_tsdata_raw, its result left in place.
+AggregateResult query_aggregated_tsdata(Connection& conn, const QString& table,
+                                        const QString& value_column,
+                                        const std::vector<qint64>& tag_ids,
+                                        const AwareDateTime& start, const AwareDateTime& end);
+
 // Buckets of `table` ("tsdata_minutely", "tsdata_hourly" or "tsdata_daily", optionally with
 // "public.") that overlap [start, end], for the tags, ordered by tag and time. `value_column` is
 // one of "first_value", "avg_value", "max_value", "min_value". Any other name is refused with

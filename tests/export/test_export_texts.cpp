@@ -3,9 +3,16 @@
 #include "export_test_support.h"
 
 #include "export/export_request.h"
+#include "export/export_constants.h"
 #include "export/export_rows.h"
+#include "support/text_format.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace csv_export;
 using exporttest::local;
@@ -25,8 +32,110 @@ TEST(CsvRows, HeaderQuotesNamesAndRowsUseLocalTime)
     data.at(1, 1) = -0.0f;
     EXPECT_EQ(data_rows_utf8({t, t + 1}, data),
               QByteArray("2025-03-30 01:59:59,1.0,0.1\r\n2025-03-30 03:00:00,2e+16,-0.0\r\n"));
+    // 0.0001f lies below 0.0001, so the file writes it in scientific notation.
+    FloatMatrix small(1, 2);
+    small.at(0, 0) = 0.0001f;
+    small.at(0, 1) = -0.0001f;
+    EXPECT_EQ(data_rows_utf8({t}, small), QByteArray("2025-03-30 01:59:59,1e-04,-1e-04\r\n"));
     EXPECT_EQ(data_rows_utf8({}, FloatMatrix(0, 2)), QByteArray());
     EXPECT_THROW(data_rows_utf8({t}, FloatMatrix(0, 2)), std::invalid_argument);
+}
+
+namespace {
+
+float floatOfBits(quint32 bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Every exponent with both signs and a spread of mantissas (so zeros, subnormals, infinities
+// and NaNs of several payloads), and the floats on both sides of +-0.0001.
+std::vector<float> floatSweep()
+{
+    std::vector<float> values;
+    quint32 lcg = 12345;
+    for (quint32 sign : {0u, 1u}) {
+        for (quint32 exponent = 0; exponent < 256; ++exponent) {
+            std::vector<quint32> mantissas{0, 1, 2, 3, 0x400000, 0x400001, 0x7FFFFE, 0x7FFFFF};
+            for (int i = 0; i < 24; ++i) {
+                lcg = lcg * 1664525u + 1013904223u;
+                mantissas.push_back(lcg >> 9);
+            }
+            for (quint32 m : mantissas)
+                values.push_back(floatOfBits(sign << 31 | exponent << 23 | m));
+        }
+    }
+    for (float edge : {0.0001f, -0.0001f}) {
+        float below = edge, above = edge;
+        for (int i = 0; i < 64; ++i) {
+            values.push_back(below = std::nextafter(below, 0.0f));
+            values.push_back(above = std::nextafter(above, edge * 2));
+        }
+        values.push_back(edge);
+    }
+    return values;
+}
+
+// Every second of the three hours around each daylight-saving change in Berlin, and instants
+// far from today, one of them beyond what local time can represent.
+std::vector<qint64> timeSweep()
+{
+    std::vector<qint64> times;
+    for (qint64 change : {1743296400LL /* 2025-03-30 01:00 UTC */,
+                          1761440400LL /* 2025-10-26 01:00 UTC */})
+        for (qint64 t = change - 5400; t <= change + 5400; ++t)
+            times.push_back(t);
+    for (qint64 t : {0LL, -1LL, -3155760000LL, 253402300799LL, 253402300800LL, 1000000000000LL,
+                     -62135596800LL, std::numeric_limits<qint64>::max()})
+        times.push_back(t);
+    return times;
+}
+
+// The rows as the shared per-value helpers write them, one record per entry.
+std::vector<QByteArray> perValueRows(const std::vector<qint64>& times, const FloatMatrix& data)
+{
+    std::vector<QByteArray> rows;
+    for (std::size_t r = 0; r < times.size(); ++r) {
+        QStringList fields{textfmt::localDateTimeText(times[r], EXPORT_TIME_FORMAT)};
+        for (std::size_t c = 0; c < data.cols(); ++c)
+            fields << textfmt::float32TextByValue(data.at(r, c));
+        rows.push_back(textfmt::csvRow(fields).toUtf8());
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(CsvRows, BytesEqualThePerValueTexts)
+{
+    const std::vector<float> values = floatSweep();
+    const std::vector<qint64> times = timeSweep();
+    for (std::size_t cols : {std::size_t{16}, std::size_t{1}, std::size_t{0}}) {
+        SCOPED_TRACE(testing::Message() << cols << " columns");
+        FloatMatrix data(times.size(), cols);
+        for (std::size_t i = 0; i < times.size() * cols; ++i)
+            data.data()[i] = values[i % values.size()];
+        if (cols == 16) {
+            ASSERT_GE(times.size() * cols, values.size());
+        }
+
+        const std::vector<QByteArray> expected = perValueRows(times, data);
+        const QByteArray bytes = data_rows_utf8(times, data);
+        int mismatches = 0;
+        qsizetype pos = 0;
+        for (std::size_t r = 0; r < expected.size() && mismatches < 10; ++r) {
+            const QByteArray row = bytes.mid(pos, expected[r].size());
+            if (row != expected[r]) {
+                ++mismatches;
+                ADD_FAILURE() << "row " << r << ": " << row.toStdString() << " instead of "
+                              << expected[r].toStdString();
+            }
+            pos += expected[r].size();
+        }
+        EXPECT_EQ(pos, bytes.size());
+    }
 }
 
 TEST(ExportTags, IdsAndColumnNamesFromLabels)

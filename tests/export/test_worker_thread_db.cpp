@@ -478,6 +478,35 @@ TEST_F(WorkerDbTest, LocalTimesFollowDaylightSavingChanges)
     }
 }
 
+// A stored file, byte for byte: three blocks across the autumn change, a repeated id, a tag
+// without samples, many-digit values, values at the notation boundaries and infinities.
+TEST_F(WorkerDbTest, ExportEqualsTheStoredFile)
+{
+    const qint64 start = local(2025, 10, 26, 0, 30);
+    db.exec("INSERT INTO tsdata (time_stamp, tag_id, value, value_quality)"
+            " SELECT to_timestamp(" + std::to_string(start) + " + s), 1, 1000 * sin(s / 300.0), 192"
+            " FROM generate_series(0, 14417, 7) s");
+    db.exec("INSERT INTO tsdata (time_stamp, tag_id, value, value_quality)"
+            " SELECT to_timestamp(" + std::to_string(start) + " + s), 2,"
+            " (s % 997) * 1e-5 - 0.003, 192 FROM generate_series(0, 14417, 13) s");
+    const char* specials[] = {"0.0001", "-0.0001", "2e16", "1e16", "9999999e9", "123456789",
+                              "'Infinity'", "'-Infinity'", "1.5e-7", "'-0'", "0", "1e-45",
+                              "3.4e38", "1e39", "NULL", "0.1"};
+    std::vector<std::string> rows;
+    for (std::size_t k = 0; k < std::size(specials); ++k)
+        rows.push_back(sample(start + 30 * static_cast<qint64>(k + 1), 3, specials[k]));
+    db.exec(insertSamples(rows));
+
+    WorkerThread worker(info({1, 2, 3, 1, 9}, {"Sine", "Ramp", "Edges", "Sine again", "Empty"},
+                             start, start + 14417, 30),
+                        rec.services());
+    runToEnd(worker);
+    const QByteArray expected =
+        readFile(QStringLiteral(EXPORT_FIXTURE_DIR "/berlin_autumn_change_step30.csv"));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_TRUE(file() == expected) << "differs from the stored file; written to " << path().toStdString();
+}
+
 TEST_F(WorkerDbTest, StandardServicesExportWithARealPause)
 {
     db.exec(insertSamples({sample(S + 1, 4, "42")}));

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Readable QString values in failure messages.
@@ -122,6 +125,69 @@ TEST(TextFormat, Float32TextIsTheShortestTextOfTheFloatItself)
     };
     for (const Case& c : cases)
         EXPECT_EQ(textfmt::float32Text(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
+// The export file decides between plain and scientific notation by the float's own value, so
+// 0.0001f (9.99999974737875e-05) is written in scientific notation; float32Text decides by the
+// shortest digits and writes it "0.0001". Each row: the float nearest to a power of ten and its
+// two neighbours, whose texts show where each notation starts.
+TEST(TextFormat, Float32TextByValueChoosesNotationByTheFloatsValue)
+{
+    struct Case {
+        const char* power;
+        const char* below;
+        const char* nearest;
+        const char* above;
+    };
+    const Case cases[] = {
+        {"1e-5", "9.999999e-06", "1e-05", "1.0000001e-05"},
+        {"1e-4", "9.999999e-05", "1e-04", "0.000100000005"},
+        {"1e-3", "0.0009999999", "0.001", "0.0010000002"},
+        {"1e-2", "0.009999999", "0.01", "0.010000001"},
+        {"1e-1", "0.099999994", "0.1", "0.10000001"},
+        {"1e0", "0.99999994", "1.0", "1.0000001"},
+        {"1e1", "9.999999", "10.0", "10.000001"},
+        {"1e2", "99.99999", "100.0", "100.00001"},
+        {"1e3", "999.99994", "1000.0", "1000.00006"},
+        {"1e4", "9999.999", "10000.0", "10000.001"},
+        {"1e5", "99999.99", "100000.0", "100000.01"},
+        {"1e6", "999999.94", "1000000.0", "1000000.06"},
+        {"1e7", "9999999.0", "10000000.0", "10000001.0"},
+        {"1e8", "99999990.0", "100000000.0", "100000010.0"},
+        {"1e9", "999999940.0", "1000000000.0", "1000000060.0"},
+        {"1e10", "9999999000.0", "10000000000.0", "10000001000.0"},
+        {"1e11", "99999990000.0", "100000000000.0", "100000010000.0"},
+        {"1e12", "999999900000.0", "1000000000000.0", "1000000060000.0"},
+        {"1e13", "9999999000000.0", "10000000000000.0", "10000001000000.0"},
+        {"1e14", "99999990000000.0", "100000000000000.0", "100000010000000.0"},
+        {"1e15", "999999900000000.0", "1000000000000000.0", "1000000050000000.0"},
+        {"1e16", "9999999000000000.0", "1e+16", "1.0000001e+16"},
+        {"1e17", "9.999999e+16", "1e+17", "1.0000001e+17"},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.power);
+        float nearest = 0.0f;
+        std::from_chars(c.power, c.power + std::strlen(c.power), nearest);
+        const std::pair<float, const char*> texts[] = {{std::nextafter(nearest, 0.0f), c.below},
+                                                       {nearest, c.nearest},
+                                                       {std::nextafter(nearest, inf), c.above}};
+        for (const auto& [value, text] : texts) {
+            EXPECT_EQ(textfmt::float32TextByValue(value), QString::fromLatin1(text));
+            EXPECT_EQ(textfmt::float32TextByValue(-value), "-" + QString::fromLatin1(text));
+        }
+    }
+    EXPECT_EQ(textfmt::float32TextByValue(0.0001f), "1e-04");
+    EXPECT_EQ(textfmt::float32TextByValue(-0.0001f), "-1e-04");
+    EXPECT_EQ(textfmt::float32Text(0.0001f), "0.0001");
+    EXPECT_EQ(textfmt::float32Text(-0.0001f), "-0.0001");
+
+    // Away from 0.0001 both rules agree.
+    const float others[] = {0.0f, -0.0f, 1.0f, 2.5f, 0.1f, 123456789.0f, 1e-5f, 1.5e-7f, 2e16f,
+                            1e-45f, 3.4028235e38f, std::numeric_limits<float>::quiet_NaN(), inf,
+                            -inf};
+    for (float v : others)
+        EXPECT_EQ(textfmt::float32TextByValue(v), textfmt::float32Text(v)) << v;
 }
 
 TEST(TextFormat, ShortestNumberTextReadsBack)

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 using namespace vontrel;
 
@@ -164,6 +166,71 @@ TEST_F(VontrelDb, AggregateReadReturnsBucketsOverlappingTheWindow)
     EXPECT_EQ(rows.value[2], 7.0);
 
     EXPECT_TRUE(fetch_aggregated_tsdata_raw(*conn, "tsdata_minutely", "avg_value", {}, at(0), at(900)).empty());
+}
+
+// Aggregate tables whose columns are not of the types the schema declares: each either reads
+// the stored values exactly or is refused with the column's name and type, never misread.
+TEST(AggregateColumnTypes, ReadRightOrRefusedWithColumnAndType)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* alter;       // changes the schema's table before the rows go in
+        const char* values;      // avg_value of tag 1 at 600, 660, ... as SQL literals
+        std::vector<double> want;  // empty: the read is refused
+        const char* column;
+        const char* type;
+    } cases[] = {
+        {"", "1.5, 2.5, NULL, -0.1", {1.5, 2.5, nan, -0.1}, "", ""},
+        {"ALTER COLUMN avg_value TYPE real", "1.5, 2.5, NULL, -0.1",
+         {1.5, 2.5, nan, static_cast<double>(-0.1f)}, "", ""},
+        {"ALTER COLUMN avg_value TYPE numeric",
+         "1.5, 2.5, NULL, 0.1, -123456789.123456789, 0.000012345, 1e20, 12345678901234567890.5,"
+         " 'NaN', 'Infinity', '-Infinity', 0, -7, 10000, 0.0001, 1e400, -1e-400",
+         {1.5, 2.5, nan, 0.1, -123456789.123456789, 0.000012345, 1e20, 12345678901234567890.5,
+          nan, inf, -inf, 0.0, -7.0, 10000.0, 0.0001, inf, -0.0},
+         "", ""},
+        {"ALTER COLUMN tag_id TYPE bigint", "1.5, 2.5", {1.5, 2.5}, "", ""},
+        {"ALTER COLUMN time_stamp TYPE timestamp without time zone", "1.5", {}, "time_stamp",
+         "timestamp without time zone"},
+        {"ALTER COLUMN avg_value TYPE integer", "1, 2", {}, "avg_value", "integer"},
+        {"ALTER COLUMN avg_value TYPE text", "'1.5'", {}, "avg_value", "text"},
+        {"ALTER COLUMN tag_id TYPE smallint", "1.5", {1.5}, "", ""},
+        {"ALTER COLUMN tag_id TYPE numeric", "1.5", {}, "tag_id", "numeric"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alter);
+        testdb::ScratchDb db;
+        if (*c.alter)
+            db.exec(std::string("ALTER TABLE tsdata_minutely ") + c.alter);
+        db.exec(std::string("INSERT INTO tsdata_minutely (time_stamp, tag_id, avg_value)"
+                            " SELECT to_timestamp(540 + 60 * n), '1', v"
+                            " FROM unnest(ARRAY[") + c.values + "]) WITH ORDINALITY AS x(v, n)");
+        auto conn = get_conn(db.settings());
+        if (c.want.empty()) {
+            try {
+                fetch_aggregated_tsdata_raw(*conn, "tsdata_minutely", "avg_value", {1}, at(0),
+                                            at(100000));
+                ADD_FAILURE() << "read without an error";
+            } catch (const DbError& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find(c.column), std::string::npos) << text;
+                EXPECT_NE(text.find(c.type), std::string::npos) << text;
+            }
+            continue;
+        }
+        const auto rows = fetch_aggregated_tsdata_raw(*conn, "tsdata_minutely", "avg_value", {1},
+                                                      at(0), at(100000));
+        ASSERT_EQ(rows.size(), c.want.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows.time_stamp[i], 600 + 60 * static_cast<qint64>(i));
+            EXPECT_EQ(rows.tag_id[i], 1);
+            if (std::isnan(c.want[i]))
+                EXPECT_TRUE(std::isnan(rows.value[i])) << i;
+            else
+                EXPECT_EQ(rows.value[i], c.want[i]) << i;
+        }
+    }
 }
 
 TEST_F(VontrelDb, UndeclaredTableOrColumnNeverReachesTheServer)
