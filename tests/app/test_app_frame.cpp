@@ -4,14 +4,17 @@
 #include "app_test_support.h"
 #include "export/csv_out_widget.h"
 #include "log_config/log_config.h"
+#include "plot/floating_data_window.h"
 #include "plot/graph_widget.h"
 #include "shims/ui_seam.h"
+#include "table/data_grid_panel.h"
 #include "timenav/span_control.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QSemaphore>
 #include <QTabWidget>
@@ -179,4 +182,31 @@ TEST_F(MainWindow, ClosesWhenNoExportWasEverStarted)
     ui_seam::Script script;
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(script.boxes().empty());
+}
+
+TEST_F(MainWindow, AtTheDefaultSizeThePlotHoldsSixteenValueLinesAndTheTableScrolls)
+{
+    for (int r = 0; r < MAXLINE; ++r) {
+        TableDatum& row = table_data_global.tableData[std::size_t(r)];
+        row.DBID = 100 + r;
+        row.Description = QStringLiteral("Condenser outlet temperature %1").arg(r);
+    }
+    ViewerTabWidget& viewer = *window->viewerTab_widget;
+    viewer.table_widget->update_table();
+    window->show();
+    GraphWidget& plot = *viewer.graph_widget;
+    plot.cursor_window->update_values(QVector<double>(MAXLINE, 1234.5));
+    plot.replot();
+
+    EXPECT_GT(plot.height(), viewer.height() / 2) << plot.height() << " of " << viewer.height();
+    const QRect dataArea = plot.axisRect()->rect();
+    const QRect valueWindow = plot.cursor_window->geometry();
+    EXPECT_TRUE(dataArea.contains(valueWindow))
+        << "value window bottom " << valueWindow.bottom() << ", data area bottom "
+        << dataArea.bottom();
+
+    const dataGridPanel& table = *viewer.table_widget;
+    EXPECT_TRUE(table.verticalScrollBar()->isVisible());
+    const int fourthRowBottom = table.rowViewportPosition(3) + table.rowHeight(3);
+    EXPECT_LE(fourthRowBottom, table.viewport()->height());
 }
