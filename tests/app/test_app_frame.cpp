@@ -8,13 +8,20 @@
 #include "plot/graph_widget.h"
 #include "shims/ui_seam.h"
 #include "table/data_grid_panel.h"
+#include "timenav/period_selector.h"
 #include "timenav/span_control.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QListWidget>
 #include <QSemaphore>
 #include <QTabWidget>
@@ -209,4 +216,71 @@ TEST_F(MainWindow, AtTheDefaultSizeThePlotHoldsSixteenValueLinesAndTheTableScrol
     EXPECT_TRUE(table.verticalScrollBar()->isVisible());
     const int fourthRowBottom = table.rowViewportPosition(3) + table.rowHeight(3);
     EXPECT_LE(fourthRowBottom, table.viewport()->height());
+}
+
+namespace {
+
+// Pixels of `box`'s indicator, inside its border, much lighter than the dark theme's fill.
+int lightPixelsInsideIndicator(QCheckBox& box)
+{
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator =
+        box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box).adjusted(2, 2, -2, -2);
+    const QImage image = box.grab().toImage();
+    int light = 0;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+            light += QColor(image.pixel(x, y)).lightness() > 200;
+    return light;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, BothThemesShowTheWholeTimeBarCaptionsAndDarkTicksCheckedBoxes)
+{
+    // The font of an X session without desktop settings; offscreen Qt falls back to 12 pt, which
+    // the time bar's 400 px do not hold in either theme.
+    const QFont savedFont = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    table_data_global.tableData[0].DBID = 100;
+    ViewerTabWidget& viewer = *window->viewerTab_widget;
+    viewer.table_widget->update_table();
+    GraphWidget& plot = *viewer.graph_widget;
+    const PeriodSelector& periods = *viewer.spanControl->periodSelector();
+    window->show();
+
+    for (const bool dark : {false, true}) {
+        dark ? plot.set_dark_mode() : plot.set_light_mode();
+        QApplication::processEvents();
+        for (QPushButton* button : periods.findChildren<QPushButton*>()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const int room =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            EXPECT_GE(room, button->fontMetrics().horizontalAdvance(button->text()))
+                << (dark ? "dark " : "light ") << button->text().toStdString();
+        }
+        QComboBox& combo = *periods.combo();
+        QStyleOptionComboBox option;
+        option.initFrom(&combo);
+        option.editable = combo.isEditable();
+        const int room = combo.style()
+                             ->subControlRect(QStyle::CC_ComboBox, &option,
+                                              QStyle::SC_ComboBoxEditField, &combo)
+                             .width();
+        EXPECT_GE(room, combo.fontMetrics().horizontalAdvance(combo.currentText()))
+            << (dark ? "dark " : "light ") << combo.currentText().toStdString();
+    }
+
+    const auto boxes = viewer.table_widget->findChildren<QCheckBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    QCheckBox& box = *boxes.front();
+    box.setChecked(true);
+    EXPECT_GT(lightPixelsInsideIndicator(box), 4);
+    box.setChecked(false);
+    EXPECT_EQ(lightPixelsInsideIndicator(box), 0);
+
+    plot.set_light_mode();
+    QApplication::setFont(savedFont);
 }
