@@ -225,8 +225,9 @@ int lightPixelsInsideIndicator(QCheckBox& box)
 {
     QStyleOptionButton option;
     option.initFrom(&box);
-    const QRect indicator =
-        box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box).adjusted(2, 2, -2, -2);
+    const QRect indicator = box.style()
+                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box)
+                                .adjusted(2, 2, -2, -2);
     const QImage image = box.grab().toImage();
     int light = 0;
     for (int y = indicator.top(); y <= indicator.bottom(); ++y)
@@ -256,8 +257,9 @@ TEST_F(MainWindow, BothThemesShowTheWholeTimeBarCaptionsAndDarkTicksCheckedBoxes
         for (QPushButton* button : periods.findChildren<QPushButton*>()) {
             QStyleOptionButton option;
             option.initFrom(button);
-            const int room =
-                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            const int room = button->style()
+                                 ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                                 .width();
             EXPECT_GE(room, button->fontMetrics().horizontalAdvance(button->text()))
                 << (dark ? "dark " : "light ") << button->text().toStdString();
         }
@@ -274,12 +276,13 @@ TEST_F(MainWindow, BothThemesShowTheWholeTimeBarCaptionsAndDarkTicksCheckedBoxes
     }
 
     const auto boxes = viewer.table_widget->findChildren<QCheckBox*>();
-    ASSERT_FALSE(boxes.isEmpty());
-    QCheckBox& box = *boxes.front();
-    box.setChecked(true);
-    EXPECT_GT(lightPixelsInsideIndicator(box), 4);
-    box.setChecked(false);
-    EXPECT_EQ(lightPixelsInsideIndicator(box), 0);
+    EXPECT_FALSE(boxes.isEmpty());
+    for (QCheckBox* box : boxes) {
+        box->setChecked(true);
+        EXPECT_GT(lightPixelsInsideIndicator(*box), 4);
+        box->setChecked(false);
+        EXPECT_EQ(lightPixelsInsideIndicator(*box), 0);
+    }
 
     plot.set_light_mode();
     QApplication::setFont(savedFont);
