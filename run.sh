@@ -6,4 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 tools/demo/demo_db.sh start
-exec ./build/bin/appFrame "$@"
+source scripts/private_runtime_dir.sh
+./build/bin/appFrame "$@"

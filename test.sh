@@ -5,11 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-# Qt wants a private runtime directory; without one it warns in every test.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  XDG_RUNTIME_DIR=$(mktemp -d /tmp/kv-runtime.XXXXXX)
-  export XDG_RUNTIME_DIR
-  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-fi
+source scripts/private_runtime_dir.sh
 cd build
 ctest --output-on-failure -j "$(nproc)" "$@"

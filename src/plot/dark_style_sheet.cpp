@@ -67,6 +67,7 @@ QMenu::indicator {
 QMenu::indicator:checked {
     background-color: #1a72bb;
     border: 1px solid #e0e1e3;
+    image: url(:/dark_theme/check.svg);
 }
 QTabWidget::pane {
     border: 1px solid #455364;
@@ -92,6 +93,11 @@ QGroupBox {
     margin-top: 12px;
     padding-top: 4px;
 }
+/* The time bar's frame has no title to make room for. */
+ViewerTabWidget > QGroupBox {
+    margin-top: 0px;
+    padding-top: 0px;
+}
 QGroupBox::title {
     subcontrol-origin: margin;
     subcontrol-position: top left;
@@ -114,6 +120,10 @@ QPushButton:pressed, QToolButton:pressed,
 QPushButton:checked, QToolButton:checked {
     background-color: #346792;
 }
+/* The time bar gives its period buttons little more than their captions' width. */
+PeriodSelector QPushButton {
+    padding: 4px 2px;
+}
 QPushButton:default {
     border-color: #1a72bb;
 }
@@ -134,7 +144,7 @@ QComboBox {
     background-color: #232f3b;
     border: 1px solid #455364;
     border-radius: 3px;
-    padding: 2px 20px 2px 4px;
+    padding: 2px 4px;
 }
 QComboBox:hover, QComboBox:focus {
     border-color: #1a72bb;
@@ -158,10 +168,15 @@ QListView::indicator {
 QRadioButton::indicator {
     border-radius: 7px;
 }
-QCheckBox::indicator:checked, QRadioButton::indicator:checked,
-QTableView::indicator:checked, QListView::indicator:checked {
+QRadioButton::indicator:checked {
     background-color: #1a72bb;
     border-color: #e0e1e3;
+}
+/* A box that only changed its fill would look the same checked or not. */
+QCheckBox::indicator:checked, QTableView::indicator:checked, QListView::indicator:checked {
+    background-color: #1a72bb;
+    border-color: #e0e1e3;
+    image: url(:/dark_theme/check.svg);
 }
 QAbstractItemView {
     background-color: #19232d;
@@ -183,7 +198,7 @@ QHeaderView::section {
     border: none;
     border-right: 1px solid #455364;
     border-bottom: 1px solid #455364;
-    padding: 3px 5px;
+    padding: 1px 5px;
 }
 QTableCornerButton::section {
     background-color: #232f3b;

@@ -152,6 +152,11 @@ void GraphWidget::on_graph_data_ready()
     update_plot();
 }
 
+QSize GraphWidget::sizeHint() const
+{
+    return QSize(QCustomPlot::sizeHint().width(), plot_const::PREFERRED_HEIGHT_PX);
+}
+
 void GraphWidget::update_plot()
 {
     // Ends the redraw on every way out, an early return or an exception included, so the guard

@@ -27,6 +27,8 @@ class GraphWidget : public QCustomPlot {
 public:
     explicit GraphWidget(QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+
     // The row whose limits the y-scale labels show; -1 none.
     int selected_row = -1;
     // The row of the curve under the mouse; -1 none. Changed only by set_hovered_row.

@@ -32,6 +32,10 @@ constexpr double WHEEL_NOTCH_DELTA = 120.0;
 
 // Room above the plot area for the cursor's date label.
 constexpr int TOP_MARGIN_PX = 20;
+// Preferred height: the floating value window with a line for each of the sixteen rows fits
+// between its place near the top and the time axis labels. Above the table in the viewer this
+// gives the plot most of the main window's default height.
+constexpr int PREFERRED_HEIGHT_PX = 480;
 // Opacity of the grid lines (0..255, 0.3 of full).
 constexpr int GRID_ALPHA = 77;
 

@@ -4,14 +4,24 @@
 #include "app_test_support.h"
 #include "export/csv_out_widget.h"
 #include "log_config/log_config.h"
+#include "plot/floating_data_window.h"
 #include "plot/graph_widget.h"
 #include "shims/ui_seam.h"
+#include "table/data_grid_panel.h"
+#include "timenav/period_selector.h"
 #include "timenav/span_control.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QListWidget>
 #include <QSemaphore>
 #include <QTabWidget>
@@ -179,4 +189,101 @@ TEST_F(MainWindow, ClosesWhenNoExportWasEverStarted)
     ui_seam::Script script;
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(script.boxes().empty());
+}
+
+TEST_F(MainWindow, AtTheDefaultSizeThePlotHoldsSixteenValueLinesAndTheTableScrolls)
+{
+    for (int r = 0; r < MAXLINE; ++r) {
+        TableDatum& row = table_data_global.tableData[std::size_t(r)];
+        row.DBID = 100 + r;
+        row.Description = QStringLiteral("Condenser outlet temperature %1").arg(r);
+    }
+    ViewerTabWidget& viewer = *window->viewerTab_widget;
+    viewer.table_widget->update_table();
+    window->show();
+    GraphWidget& plot = *viewer.graph_widget;
+    plot.cursor_window->update_values(QVector<double>(MAXLINE, 1234.5));
+    plot.replot();
+
+    EXPECT_GT(plot.height(), viewer.height() / 2) << plot.height() << " of " << viewer.height();
+    const QRect dataArea = plot.axisRect()->rect();
+    const QRect valueWindow = plot.cursor_window->geometry();
+    EXPECT_TRUE(dataArea.contains(valueWindow))
+        << "value window bottom " << valueWindow.bottom() << ", data area bottom "
+        << dataArea.bottom();
+
+    const dataGridPanel& table = *viewer.table_widget;
+    EXPECT_TRUE(table.verticalScrollBar()->isVisible());
+    const int fourthRowBottom = table.rowViewportPosition(3) + table.rowHeight(3);
+    EXPECT_LE(fourthRowBottom, table.viewport()->height());
+}
+
+namespace {
+
+// Pixels of `box`'s indicator, inside its border, much lighter than the dark theme's fill.
+int lightPixelsInsideIndicator(QCheckBox& box)
+{
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()
+                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box)
+                                .adjusted(2, 2, -2, -2);
+    const QImage image = box.grab().toImage();
+    int light = 0;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+            light += QColor(image.pixel(x, y)).lightness() > 200;
+    return light;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, BothThemesShowTheWholeTimeBarCaptionsAndDarkTicksCheckedBoxes)
+{
+    // The font of an X session without desktop settings; offscreen Qt falls back to 12 pt, which
+    // the time bar's 400 px do not hold in either theme.
+    const QFont savedFont = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    table_data_global.tableData[0].DBID = 100;
+    ViewerTabWidget& viewer = *window->viewerTab_widget;
+    viewer.table_widget->update_table();
+    GraphWidget& plot = *viewer.graph_widget;
+    const PeriodSelector& periods = *viewer.spanControl->periodSelector();
+    window->show();
+
+    for (const bool dark : {false, true}) {
+        dark ? plot.set_dark_mode() : plot.set_light_mode();
+        QApplication::processEvents();
+        for (QPushButton* button : periods.findChildren<QPushButton*>()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const int room = button->style()
+                                 ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                                 .width();
+            EXPECT_GE(room, button->fontMetrics().horizontalAdvance(button->text()))
+                << (dark ? "dark " : "light ") << button->text().toStdString();
+        }
+        QComboBox& combo = *periods.combo();
+        QStyleOptionComboBox option;
+        option.initFrom(&combo);
+        option.editable = combo.isEditable();
+        const int room = combo.style()
+                             ->subControlRect(QStyle::CC_ComboBox, &option,
+                                              QStyle::SC_ComboBoxEditField, &combo)
+                             .width();
+        EXPECT_GE(room, combo.fontMetrics().horizontalAdvance(combo.currentText()))
+            << (dark ? "dark " : "light ") << combo.currentText().toStdString();
+    }
+
+    const auto boxes = viewer.table_widget->findChildren<QCheckBox*>();
+    EXPECT_FALSE(boxes.isEmpty());
+    for (QCheckBox* box : boxes) {
+        box->setChecked(true);
+        EXPECT_GT(lightPixelsInsideIndicator(*box), 4);
+        box->setChecked(false);
+        EXPECT_EQ(lightPixelsInsideIndicator(*box), 0);
+    }
+
+    plot.set_light_mode();
+    QApplication::setFont(savedFont);
 }

@@ -1,8 +1,10 @@
 #include "support/ini_document.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -350,10 +352,30 @@ TEST_F(IniDocumentTest, SaveFailsWhereItMustNotWrite)
     expectIniError([&] { doc.save(dir_.path(), FileMode::KeepExisting); }, "directory");
 }
 
+// Root may write whatever the modes say. As root, a test of the modes runs this program again
+// as nobody, filtered to itself, and takes that run's outcome; returns true then.
+bool ranAsNobody()
+{
+    if (::geteuid() != 0)
+        return false;
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(KV_RUN_UNPRIVILEGED),
+              {QCoreApplication::applicationFilePath(),
+               QStringLiteral("--gtest_filter=%1.%2").arg(test.test_suite_name(), test.name())});
+    const bool finished = run.waitForFinished(120'000);
+    const std::string output = run.readAll().toStdString();
+    EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+        << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    return true;
+}
+
 TEST_F(IniDocumentTest, SaveFailsInReadOnlyDirectory)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which may write into a read-only directory";
+    if (ranAsNobody())
+        return;
     const QString sub = path("locked");
     ASSERT_TRUE(QDir().mkdir(sub));
     const QString existing = sub + "/c.ini";
@@ -369,8 +391,8 @@ TEST_F(IniDocumentTest, SaveFailsInReadOnlyDirectory)
 
 TEST_F(IniDocumentTest, SaveRefusesFileWithoutWritePermissionForUs)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, for whom every file is writable";
+    if (ranAsNobody())
+        return;
     // Group/other may write, the owner (us) may not: the directory would let the rename through.
     const QString p = write("theirs.ini", "[db]\nhost = old\n");
     chmodOrFail(p, 0466);

@@ -21,6 +21,38 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 
 namespace {
 
+// Sets an environment variable for its lifetime, then restores the old value or its absence.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The expected local times are Shanghai's, whoever starts the test.
+class ShanghaiTime : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("TZ", "Asia/Shanghai", 1); }
+};
+::testing::Environment* const kShanghai =
+    ::testing::AddGlobalTestEnvironment(new ShanghaiTime);
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
@@ -359,7 +391,7 @@ TEST(TextFormat, ParseReal)
     EXPECT_TRUE(std::signbit(*negUnderflow));
 }
 
-// The test process runs with TZ=Asia/Shanghai (UTC+8, no daylight saving since 1991).
+// Runs with TZ=Asia/Shanghai (UTC+8, no daylight saving since 1991), set by kShanghai.
 TEST(TextFormat, LocalDateTimeText)
 {
     struct Case {
@@ -387,14 +419,11 @@ TEST(TextFormat, LocalDateTimeText)
 
 TEST(TextFormat, LocalDateTimeTextFollowsChangedTimeZone)
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    setenv("TZ", "UTC", 1);
-    const QString utc = textfmt::localDateTimeText(1700000000, "%Y-%m-%d %H:%M:%S");
-    if (old)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
+    QString utc;
+    {
+        const ScopedEnv zone("TZ", "UTC");
+        utc = textfmt::localDateTimeText(1700000000, "%Y-%m-%d %H:%M:%S");
+    }
     EXPECT_EQ(utc, QStringLiteral("2023-11-14 22:13:20"));
 }
 
@@ -600,13 +629,13 @@ TEST(TextFormat, OutputsIgnoreTheCLocale)
     EXPECT_EQ(sampleOutputs(), kExpectedSamples);
 
     const std::string saved = std::setlocale(LC_ALL, nullptr);
+    // The build makes the locale with localedef, so the machine needs none generated.
     const char* german = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"}) {
-        if ((german = std::setlocale(LC_ALL, name)))
-            break;
+    {
+        const ScopedEnv locales("LOCPATH", KV_TEST_LOCALE_DIR);
+        german = std::setlocale(LC_ALL, "de_DE.UTF-8");
     }
-    if (!german)
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    ASSERT_NE(german, nullptr) << "no de_DE.UTF-8 in " KV_TEST_LOCALE_DIR;
     const std::string decimalPoint = std::localeconv()->decimal_point;
     const std::vector<QString> underGerman = sampleOutputs();
     std::setlocale(LC_ALL, saved.c_str());

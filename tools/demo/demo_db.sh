@@ -246,7 +246,8 @@ stop_feeder() {
 
 # --- config.ini -----------------------------------------------------------------------------
 
-# A new file gets the whole connection section and a logging section. An existing one keeps
+# A new file gets the whole connection section and a logging section that also writes
+# viewer.log in the viewer's working directory (the repository root). An existing one keeps
 # everything but host, port and dbname of [TSDBConnection]; missing keys or a missing section
 # are added.
 write_config() {
@@ -263,6 +264,7 @@ autocommit = false
 
 [logging]
 level = info
+file = viewer.log
 EOF
     say "Wrote $config."
     return
