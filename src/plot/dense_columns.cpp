@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -16,37 +17,27 @@ constexpr qreal MIN_EXCURSION_PX = 1.0;
 constexpr qreal NONE = std::numeric_limits<qreal>::infinity();
 
 // Widens the cross-sections [top, bottom] at the sample points
-// x = first + (j + 0.5) / SAMPLES_PER_COLUMN to those of a convex polygon.
-void sliceConvex(const QPointF* corner, int count, int first, QVector<qreal>& top,
-                 QVector<qreal>& bottom)
+// x = first + (j + 0.5) / SAMPLES_PER_COLUMN to reach the edge p-q where it spans them.
+void sliceEdge(QPointF p, QPointF q, int first, std::vector<qreal>& top,
+               std::vector<qreal>& bottom)
 {
-    qreal lo = corner[0].x(), hi = corner[0].x();
-    for (int e = 1; e < count; ++e) {
-        lo = std::min(lo, corner[e].x());
-        hi = std::max(hi, corner[e].x());
-    }
-    const qreal firstSample = (lo - first) * SAMPLES_PER_COLUMN - 0.5;
-    const qreal lastSample = (hi - first) * SAMPLES_PER_COLUMN - 0.5;
+    const qreal firstSample = (std::min(p.x(), q.x()) - first) * SAMPLES_PER_COLUMN - 0.5;
+    const qreal lastSample = (std::max(p.x(), q.x()) - first) * SAMPLES_PER_COLUMN - 0.5;
     const int from = std::max(0, static_cast<int>(std::ceil(firstSample)));
-    const int to = std::min(top.size() - 1, static_cast<int>(std::floor(lastSample)));
-    for (int j = from; j <= to; ++j) {
-        const qreal x = first + (j + 0.5) / SAMPLES_PER_COLUMN;
-        qreal& t = top[j];
-        qreal& u = bottom[j];
-        for (int e = 0; e < count; ++e) {
-            const QPointF p = corner[e];
-            const QPointF q = corner[(e + 1) % count];
-            if (x < std::min(p.x(), q.x()) || x > std::max(p.x(), q.x()))
-                continue;
-            if (p.x() == q.x()) {
-                t = std::min({t, p.y(), q.y()});
-                u = std::max({u, p.y(), q.y()});
-            } else {
-                const qreal y = p.y() + (q.y() - p.y()) * ((x - p.x()) / (q.x() - p.x()));
-                t = std::min(t, y);
-                u = std::max(u, y);
-            }
+    const int to =
+        std::min(static_cast<int>(top.size()) - 1, static_cast<int>(std::floor(lastSample)));
+    if (p.x() == q.x()) {
+        for (int j = from; j <= to; ++j) {
+            top[j] = std::min({top[j], p.y(), q.y()});
+            bottom[j] = std::max({bottom[j], p.y(), q.y()});
         }
+        return;
+    }
+    const qreal slope = (q.y() - p.y()) / (q.x() - p.x());
+    for (int j = from; j <= to; ++j) {
+        const qreal y = p.y() + slope * (first + (j + 0.5) / SAMPLES_PER_COLUMN - p.x());
+        top[j] = std::min(top[j], y);
+        bottom[j] = std::max(bottom[j], y);
     }
 }
 
@@ -57,16 +48,16 @@ struct PathInColumns {
           leave(columns, -NONE), turns(columns, false)
     {
     }
-    QVector<qreal> top, bottom;   // the path's reach
-    QVector<qreal> travel;        // up and down, summed
-    QVector<qreal> enter, leave;  // arc lengths from the run's start
-    QVector<bool> turns;          // a vertex where the path reverses its vertical direction
+    std::vector<qreal> top, bottom;   // the path's reach
+    std::vector<qreal> travel;        // up and down, summed
+    std::vector<qreal> enter, leave;  // arc lengths from the run's start
+    std::vector<bool> turns;          // a vertex where the path reverses its vertical direction
 };
 
 // Adds the segment a-b, which starts `along` the run, to the columns first .. first + n - 1.
 void addSegment(QPointF a, QPointF b, qreal along, int first, PathInColumns& path)
 {
-    const int columns = path.top.size();
+    const int columns = static_cast<int>(path.top.size());
     const qreal dx = b.x() - a.x();
     const qreal dy = b.y() - a.y();
     const qreal length = std::hypot(dx, dy);
@@ -117,7 +108,7 @@ void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& p
         return;
     const int columns = last - first + 1;
     const int samples = columns * SAMPLES_PER_COLUMN;
-    QVector<qreal> top(samples, NONE), bottom(samples, -NONE);
+    std::vector<qreal> top(samples, NONE), bottom(samples, -NONE);
     PathInColumns path(columns);
 
     QPointF previousNormal;
@@ -131,15 +122,16 @@ void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& p
         // A zero-length segment strokes like a tiny horizontal one.
         const QPointF n = length > 0 ? QPointF(-d.y(), d.x()) * (halfWidth / length)
                                      : QPointF(0, halfWidth);
-        // The segment's stroke without caps, and the bevel joining it to the one before (both
-        // sides; the inner one lies within the strokes anyway).
-        const QPointF strip[4] = {a + n, b + n, b - n, a - n};
-        sliceConvex(strip, 4, first, top, bottom);
+        // The segment's stroke without caps (a convex strip: its cross-sections run between its
+        // edges), and the bevel joining it to the one before: a triangle whose other edges lie
+        // on the strips' ends. Both sides; the inner one lies within the strokes anyway.
+        sliceEdge(a + n, b + n, first, top, bottom);
+        sliceEdge(b + n, b - n, first, top, bottom);
+        sliceEdge(b - n, a - n, first, top, bottom);
+        sliceEdge(a - n, a + n, first, top, bottom);
         if (i > 1) {
-            const QPointF outer[3] = {a, a + previousNormal, a + n};
-            const QPointF inner[3] = {a, a - previousNormal, a - n};
-            sliceConvex(outer, 3, first, top, bottom);
-            sliceConvex(inner, 3, first, top, bottom);
+            sliceEdge(a + previousNormal, a + n, first, top, bottom);
+            sliceEdge(a - previousNormal, a - n, first, top, bottom);
         }
         previousNormal = n;
 
@@ -180,5 +172,24 @@ void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& p
                 continue;
         }
         out.append(QRectF(first + c, spanTop, 1, spanBottom - spanTop));
+    }
+}
+
+
+void split_whole_rows(const QVector<QRectF>& spans, QVector<QRect>& whole, QVector<QRectF>& ends)
+{
+    whole.clear();
+    ends.clear();
+    for (const QRectF& span : spans) {
+        const qreal top = std::ceil(span.top());
+        const qreal bottom = std::floor(span.bottom());
+        if (span.height() < 2 || !(top < bottom)) {
+            ends.append(span);
+            continue;
+        }
+        whole.append(QRect(qRound(span.left()), static_cast<int>(top), qRound(span.width()),
+                           static_cast<int>(bottom - top)));
+        ends.append(QRectF(span.left(), span.top(), span.width(), 1));
+        ends.append(QRectF(span.left(), span.bottom() - 1, span.width(), 1));
     }
 }

@@ -4,6 +4,7 @@
 // column: the stroke's look at about the cost of a 1-pixel line, for every pen style.
 
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
 #include <QVector>
 
@@ -20,3 +21,9 @@
 // the line is flat and no excursion is hidden in a gap.
 void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& pattern,
                   qreal clipLeft, qreal clipRight, QVector<QRectF>& out);
+
+// `spans` (opaque) split for quick filling: `whole` holds the pixel rows each covers whole,
+// filled without antialiasing; `ends` one pixel at each end of a span, with its fractional edge,
+// overlapping the whole rows (an opaque colour over itself changes nothing). Spans under two
+// pixels go to `ends` as they are. Both outputs are cleared first.
+void split_whole_rows(const QVector<QRectF>& spans, QVector<QRect>& whole, QVector<QRectF>& ends);

@@ -78,16 +78,22 @@ void TrendCurve::drawColumns(QCPPainter* painter, const QTransform& toDevice,
         column_spans(run, widthPx / 2, pattern, area.left() - widthPx, area.right() + widthPx,
                      spans_);
     }
-    const QTransform fromDevice = toDevice.inverted();
-    for (QRectF& span : spans_)
-        span = fromDevice.mapRect(span);
-    const QPen pen = painter->pen();
-    const QBrush brush = painter->brush();
+    painter->save();
+    painter->setWorldTransform(toDevice.inverted(), true);  // draws in device pixels
     painter->setPen(Qt::NoPen);
     painter->setBrush(colour);
-    painter->drawRects(spans_);
-    painter->setBrush(brush);
-    painter->setPen(pen);
+    if (colour.alpha() == 255) {
+        // Whole rows without antialiasing: far quicker to fill, on a scaled screen above all.
+        const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+        split_whole_rows(spans_, wholeRows_, rowEnds_);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawRects(wholeRows_);
+        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+        painter->drawRects(rowEnds_);
+    } else {
+        painter->drawRects(spans_);
+    }
+    painter->restore();
 }
 
 void TrendCurve::layDashes(const QTransform& toDevice, const QVector<QPointF>& lines,

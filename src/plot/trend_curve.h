@@ -5,6 +5,7 @@
 #include <QLineF>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
 #include <QTransform>
 #include <QVector>
@@ -45,4 +46,6 @@ private:
     mutable QVector<QPolygonF> runs_;
     mutable QVector<QLineF> segments_;
     mutable QVector<QRectF> spans_;
+    mutable QVector<QRect> wholeRows_;
+    mutable QVector<QRectF> rowEnds_;
 };
