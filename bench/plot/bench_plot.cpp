@@ -26,6 +26,8 @@ constexpr int CURVES = MAXLINE;
 constexpr int WIDTH = 1600;
 constexpr int HEIGHT = 900;
 constexpr qint64 T0 = 1700000000;
+// Device pixels per pixel of the scaled screen in (f).
+constexpr double SCALED_RATIO = 2.0;
 
 struct Options {
     int points = 43201;  // the largest preset window at one sample a second
@@ -136,12 +138,15 @@ int main(int argc, char** argv)
         plot.replot(QCustomPlot::rpImmediateRefresh);
     });
 
-    // (c) Every row dashed.
-    for (int c = 0; c < CURVES; ++c) {
-        table_data_global.tableData[c].LineStyle = Qt::DashLine;
-        plot.update_single_line_style(c);
-    }
-    plot.replot();
+    // (c) Every row dashed, (e) every row dotted.
+    const auto restyleRows = [&](Qt::PenStyle style) {
+        for (int c = 0; c < CURVES; ++c) {
+            table_data_global.tableData[c].LineStyle = style;
+            plot.update_single_line_style(c);
+        }
+        plot.replot();
+    };
+    restyleRows(Qt::DashLine);
     const double dashed = medianMs(o.repeat, [&] { plot.replot(QCustomPlot::rpImmediateRefresh); });
 
     // (d) One cursor move: values, signal, date label, the cursor layer and the repaint.
@@ -153,6 +158,16 @@ int main(int argc, char** argv)
         plot.repaint();
     });
 
+    restyleRows(Qt::DotLine);
+    const double dotted = medianMs(o.repeat, [&] { plot.replot(QCustomPlot::rpImmediateRefresh); });
+
+    // (f) The rows' default solid width 2 on a screen scaled to 200 %: the plot's buffers hold
+    // four device pixels per pixel, as the widget's own ratio would make them.
+    restyleRows(Qt::SolidLine);
+    plot.setBufferDevicePixelRatio(SCALED_RATIO);
+    plot.replot();
+    const double scaled = medianMs(o.repeat, [&] { plot.replot(QCustomPlot::rpImmediateRefresh); });
+
     std::cout << "plot benchmark: " << CURVES << " curves x " << o.points << " noisy points, "
               << WIDTH << "x" << HEIGHT << " offscreen, median of " << o.repeat << "\n"
               << "(a) bare QCustomPlot, width 1, adaptive sampling : " << fixed(a, 1) << " ms\n"
@@ -162,8 +177,14 @@ int main(int argc, char** argv)
               << "(c) GraphWidget replot, every row dashed         : " << fixed(dashed, 1)
               << " ms\n"
               << "(d) one cursor move                              : " << fixed(move, 2) << " ms\n"
+              << "(e) GraphWidget replot, every row dotted         : " << fixed(dotted, 1)
+              << " ms\n"
+              << "(f) GraphWidget replot, width 2 solid, ratio " << fixed(SCALED_RATIO, 0)
+              << "   : " << fixed(scaled, 1) << " ms\n"
               << "b/a = " << fixed(b / a, 2) << " (target <= 1.3)\n"
               << "c/b = " << fixed(dashed / b, 2) << " (target <= 2)\n"
-              << "d/b = " << fixed(move / b, 3) << " (target <= 0.1)\n";
+              << "d/b = " << fixed(move / b, 3) << " (target <= 0.1)\n"
+              << "e/b = " << fixed(dotted / b, 2) << " (target <= 2)\n"
+              << "f/b = " << fixed(scaled / b, 2) << " (target <= 2.5)\n";
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "plot/trend_curve.h"
 
+#include "plot/dash_pattern.h"
+#include "plot/dense_columns.h"
 #include "plot/line_runs.h"
 
 #include <algorithm>
@@ -7,9 +9,12 @@
 
 namespace {
 
-// The width drawn the quick ways on dense lines: as filled columns, or as two 1-pixel lines one
-// pixel apart when dashed where columns cannot be used.
-constexpr int DENSE_QUICK_WIDTH_PX = 2;
+// The width `pen` strokes in device pixels under `toDevice`: a cosmetic pen's own, at least one.
+qreal deviceWidth(const QPen& pen, const QTransform& toDevice)
+{
+    const qreal width = std::max<qreal>(pen.widthF(), 1);
+    return pen.isCosmetic() || pen.widthF() == 0 ? width : width * std::abs(toDevice.m22());
+}
 
 }  // namespace
 
@@ -23,88 +28,90 @@ void TrendCurve::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     const QPen pen = painter->pen();
     if (pen.style() == Qt::NoPen || pen.color().alpha() == 0)
         return;
-    applyDefaultAntialiasingHint(painter);
-
-    QPen solid = pen;
-    solid.setStyle(Qt::SolidLine);
-    const bool dashed = pen.style() != Qt::SolidLine;
-    QVector<qreal> pattern;
-    if (dashed) {
-        // Qt's dash pattern is in units of the pen width; a cosmetic width 0 draws 1 pixel.
-        const qreal unit = pen.widthF() > 0 ? pen.widthF() : 1.0;
-        pattern = pen.dashPattern();
-        for (qreal& v : pattern)
-            v *= unit;
-        solid.setCapStyle(Qt::FlatCap);  // square caps would fill the gaps
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) || !keyAxis()
+        || keyAxis()->orientation() != Qt::Horizontal) {
+        QCPGraph::drawLinePlot(painter, lines);
+        return;
+    }
+    applyDefaultAntialiasingHint(painter);  // shifts the painter by half a pixel when it turns on
+    const QTransform toDevice = painter->deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) {
+        QCPGraph::drawLinePlot(painter, lines);
+        return;
     }
 
-    const bool dense = keyAxis() && lines.size() > keyAxis()->axisRect()->width();
-    const bool twin = dense && pen.width() == DENSE_QUICK_WIDTH_PX;
-    // Columns must be device pixels: the key axis across, a raster device, no scaling.
-    const bool columns = dense
-                         && (dashed ? pen.width() <= DENSE_QUICK_WIDTH_PX
-                                    : pen.width() == DENSE_QUICK_WIDTH_PX)
-                         && keyAxis()->orientation() == Qt::Horizontal
-                         && !painter->modes().testFlag(QCPPainter::pmVectorized)
-                         && painter->deviceTransform().type() <= QTransform::TxTranslate;
-    if (columns || !dashed)
+    const qreal widthPx = deviceWidth(pen, toDevice);
+    const bool dense = lines.size() > keyAxis()->axisRect()->width();
+    if (dense && !(pen.style() == Qt::SolidLine && widthPx <= 1)) {
+        drawColumns(painter, toDevice, lines, pen.color(), widthPx,
+                    inked_dash_pattern(pen, widthPx));
+    } else if (widthPx <= 1) {
+        // Whole runs: the cosmetic stroker lays dashes itself, quickly, and does not darken the
+        // runs' joins.
         solid_runs(lines, runs_);
-    else
-        dashed_runs(lines, pattern, runs_);
-
-    if (columns) {
-        drawColumns(painter, pen.color(), std::max<qreal>(pen.widthF(), 1) / 2, pattern);
-    } else if (pen.width() > 1 && !twin) {
-        painter->setPen(solid);
-        run_segments(runs_, segments_);
-        painter->drawLines(segments_);
-    } else if (pen.style() == Qt::SolidLine) {
-        // Whole runs: the cosmetic stroker does not darken their joins.
-        solid.setWidth(1);
-        painter->setPen(solid);
-        for (const QPolygonF& run : runs_) {
+        for (const QPolygonF& run : runs_)
             painter->drawPolyline(run);
-            if (twin)
-                painter->drawPolyline(twin_run(run));
-        }
     } else {
-        // Dashes go as one batch of segments: one call per dash would cost more than the dashes.
-        solid.setWidth(1);
+        QPen solid = pen;
+        solid.setStyle(Qt::SolidLine);
         painter->setPen(solid);
+        const QVector<qreal> pattern = laid_dash_pattern(pen, widthPx);
+        if (pattern.isEmpty())
+            solid_runs(lines, runs_);
+        else
+            layDashes(toDevice, lines, pattern);
         run_segments(runs_, segments_);
         painter->drawLines(segments_);
-        if (twin) {
-            for (QPolygonF& run : runs_)
-                run = twin_run(run);
-            run_segments(runs_, segments_);
-            painter->drawLines(segments_);
-        }
+        painter->setPen(pen);
     }
-    painter->setPen(pen);
 }
 
-void TrendCurve::drawColumns(QCPPainter* painter, const QColor& colour, qreal halfWidth,
-                             const QVector<qreal>& dashPattern) const
+void TrendCurve::drawColumns(QCPPainter* painter, const QTransform& toDevice,
+                             const QVector<QPointF>& lines, const QColor& colour, qreal widthPx,
+                             const QVector<qreal>& pattern) const
 {
-    // The painter may be shifted by half a pixel; columns go on whole device pixels.
-    const qreal dx = painter->deviceTransform().dx();
-    const qreal shift = dx - std::floor(dx);
-    const QRect area = keyAxis()->axisRect()->rect();
+    toDevicePoints(toDevice, lines);
+    solid_runs(devicePoints_, runs_);
+    const QRectF area = toDevice.mapRect(QRectF(keyAxis()->axisRect()->rect()));
     spans_.clear();
-    for (QPolygonF& run : runs_) {
-        run.translate(shift, 0);
-        const qreal clipLeft = area.left() - DENSE_QUICK_WIDTH_PX;
-        const qreal clipRight = area.right() + DENSE_QUICK_WIDTH_PX;
-        if (dashPattern.isEmpty())
-            column_spans(run, halfWidth, clipLeft, clipRight, spans_);
-        else
-            dashed_column_spans(run, dashPattern, halfWidth, clipLeft, clipRight, spans_);
+    for (const QPolygonF& run : runs_) {
+        column_spans(run, widthPx / 2, pattern, area.left() - widthPx, area.right() + widthPx,
+                     spans_);
     }
-    for (QRectF& span : spans_)
-        span.translate(-shift, 0);
-    const QBrush brush = painter->brush();
+    painter->save();
+    painter->setWorldTransform(toDevice.inverted(), true);  // draws in device pixels
     painter->setPen(Qt::NoPen);
     painter->setBrush(colour);
-    painter->drawRects(spans_);
-    painter->setBrush(brush);
+    if (colour.alpha() == 255) {
+        // Whole rows without antialiasing: far quicker to fill, on a scaled screen above all.
+        const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+        split_whole_rows(spans_, wholeRows_, rowEnds_);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawRects(wholeRows_);
+        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+        painter->drawRects(rowEnds_);
+    } else {
+        painter->drawRects(spans_);
+    }
+    painter->restore();
+}
+
+void TrendCurve::layDashes(const QTransform& toDevice, const QVector<QPointF>& lines,
+                           const QVector<qreal>& pattern) const
+{
+    // In device pixels, where Qt lays its pen's pattern; the pen's caps then lengthen the dashes
+    // as Qt's, and join the segments of a dash that crosses a vertex. Drawn as one batch of
+    // segments: one call per dash would cost more than the dashes.
+    toDevicePoints(toDevice, lines);
+    dashed_runs(devicePoints_, pattern, runs_);
+    const QTransform fromDevice = toDevice.inverted();
+    for (QPolygonF& run : runs_)
+        run = fromDevice.map(run);
+}
+
+void TrendCurve::toDevicePoints(const QTransform& toDevice, const QVector<QPointF>& lines) const
+{
+    devicePoints_.resize(lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        devicePoints_[i] = toDevice.map(lines[i]);
 }

@@ -404,12 +404,6 @@ TEST(PlotRules, SolidRunsBreakAtGaps)
     EXPECT_EQ(segments, (QVector<QLineF>{{0, 0, 1, 1}, {2, 2, 3, 3}, {3, 3, 4, 4}}));
 }
 
-TEST(PlotRules, TwinRunLiesOnePixelAcrossTheMainDirection)
-{
-    const QPolygonF twin = twin_run(QVector<QPointF>{{0, 0}, {10, 2}, {12, 12}, {13, 9}});
-    EXPECT_EQ(asRuns({twin}), (Runs{{{0, 1}, {10, 3}, {13, 12}, {14, 9}}}));
-}
-
 // ---- Themes -----------------------------------------------------------------------------------
 
 TEST(PlotRules, DateLabelStyleSheetText)
