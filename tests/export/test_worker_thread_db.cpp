@@ -3,6 +3,7 @@
 #include "file_size_limit.h"
 #include "export_test_support.h"
 #include "log_capture.h"
+#include "rerun_current_test.h"
 #include "test_db.h"
 #include "worker_test_support.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -26,7 +28,7 @@ using namespace exporttest;
 
 namespace {
 
-// A tmpfs of `kib` KiB mounted over `dir` while it lives; mounting needs root.
+// A tmpfs of `kib` KiB mounted over `dir` while it lives.
 class SmallFileSystem {
 public:
     SmallFileSystem(const QString& dir, int kib) : dir_(dir.toLocal8Bit())
@@ -48,6 +50,18 @@ private:
     QByteArray dir_;
     bool mounted_ = false;
 };
+
+// Mounting needs root. A normal user runs the current test again in a user and mount namespace
+// of its own, where it may mount a tmpfs, and takes that run's outcome; returns true then.
+bool ranInOwnMountNamespace()
+{
+    if (::geteuid() == 0)
+        return false;
+    expectCurrentTestPassesThrough(QStringLiteral("unshare"),
+                                   {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                    QStringLiteral("--mount")});
+    return true;
+}
 
 // 2025-07-23 00:00:00 CEST.
 const qint64 S = local(2025, 7, 23);
@@ -353,11 +367,12 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
 
 TEST_F(WorkerDbTest, AFullFileSystemEndsTheExportNamingTheReason)
 {
+    if (ranInOwnMountNamespace())
+        return;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
     ASSERT_TRUE(QDir().mkpath(mountPoint));
     const SmallFileSystem fs(mountPoint, 16);
-    if (!fs.mounted())
-        GTEST_SKIP() << "no tmpfs could be mounted (needs root)";
+    ASSERT_TRUE(fs.mounted()) << "no tmpfs could be mounted over " << mountPoint.toStdString();
     // An hour of rows (about 90 kB) into 16 kB: the disk fills in the middle of a write.
     ExportInfo request = info({1}, {"A"}, S, S + 3600);
     request.file_name = QDir(mountPoint).filePath(QStringLiteral("out.csv"));

@@ -1,10 +1,10 @@
 #include "support/ini_document.h"
 
+#include "rerun_current_test.h"
+
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -358,17 +358,7 @@ bool ranAsNobody()
 {
     if (::geteuid() != 0)
         return false;
-    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(KV_RUN_UNPRIVILEGED),
-              {QCoreApplication::applicationFilePath(),
-               QStringLiteral("--gtest_filter=%1.%2").arg(test.test_suite_name(), test.name())});
-    const bool finished = run.waitForFinished(120'000);
-    const std::string output = run.readAll().toStdString();
-    EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
-        << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    expectCurrentTestPassesThrough(QStringLiteral(KV_RUN_UNPRIVILEGED));
     return true;
 }
 
