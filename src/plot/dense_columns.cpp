@@ -16,30 +16,59 @@ constexpr int SAMPLES_PER_COLUMN = 4;
 constexpr qreal MIN_EXCURSION_PX = 1.0;
 constexpr qreal NONE = std::numeric_limits<qreal>::infinity();
 
-// Widens the cross-sections [top, bottom] at the sample points
-// x = first + (j + 0.5) / SAMPLES_PER_COLUMN to reach the edge p-q where it spans them.
-void sliceEdge(QPointF p, QPointF q, int first, std::vector<qreal>& top,
-               std::vector<qreal>& bottom)
-{
-    const qreal firstSample = (std::min(p.x(), q.x()) - first) * SAMPLES_PER_COLUMN - 0.5;
-    const qreal lastSample = (std::max(p.x(), q.x()) - first) * SAMPLES_PER_COLUMN - 0.5;
-    const int from = std::max(0, static_cast<int>(std::ceil(firstSample)));
-    const int to =
-        std::min(static_cast<int>(top.size()) - 1, static_cast<int>(std::floor(lastSample)));
-    if (p.x() == q.x()) {
-        for (int j = from; j <= to; ++j) {
-            top[j] = std::min({top[j], p.y(), q.y()});
-            bottom[j] = std::max({bottom[j], p.y(), q.y()});
+// A corner of the stroke's outline with its place among the sample points rounded up and down:
+// worked out once for the up to four edges that meet there. An edge spans the samples from the
+// lower of its corners' up to the higher of their down (rounding keeps the order of places).
+struct Corner {
+    QPointF at;
+    int sampleUp, sampleDown;
+};
+
+// The stroke's vertical cross-sections at the sample points x[j] = first + (j + 0.5) /
+// SAMPLES_PER_COLUMN, kept as the reach [top[j], bottom[j]] of the edges that span them.
+struct CrossSections {
+    CrossSections(int first, int samples)
+        : first(first), x(samples), top(samples, NONE), bottom(samples, -NONE)
+    {
+        for (int j = 0; j < samples; ++j)
+            x[j] = first + (j + 0.5) / SAMPLES_PER_COLUMN;
+    }
+
+    Corner corner(QPointF p) const
+    {
+        const qreal sample = (p.x() - first) * SAMPLES_PER_COLUMN - 0.5;
+        return {p, static_cast<int>(std::ceil(sample)), static_cast<int>(std::floor(sample))};
+    }
+
+    // Widens the cross-sections to reach the edge p-q where it spans them.
+    void addEdge(const Corner& p, const Corner& q)
+    {
+        const int from = std::max(0, std::min(p.sampleUp, q.sampleUp));
+        const int to =
+            std::min(static_cast<int>(x.size()) - 1, std::max(p.sampleDown, q.sampleDown));
+        if (from > to)
+            return;  // as the long sides of a steep segment mostly do
+        const qreal px = p.at.x(), py = p.at.y(), qx = q.at.x(), qy = q.at.y();
+        if (px == qx) {
+            const qreal high = std::min(py, qy);
+            const qreal low = std::max(py, qy);
+            for (int j = from; j <= to; ++j) {
+                top[j] = std::min(top[j], high);
+                bottom[j] = std::max(bottom[j], low);
+            }
+            return;
         }
-        return;
+        const qreal slope = (qy - py) / (qx - px);
+        for (int j = from; j <= to; ++j) {
+            const qreal y = py + slope * (x[j] - px);
+            top[j] = std::min(top[j], y);
+            bottom[j] = std::max(bottom[j], y);
+        }
     }
-    const qreal slope = (q.y() - p.y()) / (q.x() - p.x());
-    for (int j = from; j <= to; ++j) {
-        const qreal y = p.y() + slope * (first + (j + 0.5) / SAMPLES_PER_COLUMN - p.x());
-        top[j] = std::min(top[j], y);
-        bottom[j] = std::max(bottom[j], y);
-    }
-}
+
+    int first;
+    std::vector<qreal> x, top, bottom;
+};
 
 // What the run's path does inside each column.
 struct PathInColumns {
@@ -54,13 +83,13 @@ struct PathInColumns {
     std::vector<bool> turns;          // a vertex where the path reverses its vertical direction
 };
 
-// Adds the segment a-b, which starts `along` the run, to the columns first .. first + n - 1.
-void addSegment(QPointF a, QPointF b, qreal along, int first, PathInColumns& path)
+// Adds the segment a-b, `length` long, which starts `along` the run, to the columns first ..
+// first + n - 1.
+void addSegment(QPointF a, QPointF b, qreal length, qreal along, int first, PathInColumns& path)
 {
     const int columns = static_cast<int>(path.top.size());
     const qreal dx = b.x() - a.x();
     const qreal dy = b.y() - a.y();
-    const qreal length = std::hypot(dx, dy);
     const int from = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()))) - first);
     const int to =
         std::min(columns - 1, static_cast<int>(std::floor(std::max(a.x(), b.x()))) - first);
@@ -78,8 +107,8 @@ void addSegment(QPointF a, QPointF b, qreal along, int first, PathInColumns& pat
         }
         const qreal y0 = a.y() + t0 * dy;
         const qreal y1 = a.y() + t1 * dy;
-        path.top[c] = std::min({path.top[c], y0, y1});
-        path.bottom[c] = std::max({path.bottom[c], y0, y1});
+        path.top[c] = std::min(path.top[c], std::min(y0, y1));
+        path.bottom[c] = std::max(path.bottom[c], std::max(y0, y1));
         path.travel[c] += std::abs(y1 - y0);
         path.enter[c] = std::min(path.enter[c], along + t0 * length);
         path.leave[c] = std::max(path.leave[c], along + t1 * length);
@@ -108,10 +137,10 @@ void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& p
         return;
     const int columns = last - first + 1;
     const int samples = columns * SAMPLES_PER_COLUMN;
-    std::vector<qreal> top(samples, NONE), bottom(samples, -NONE);
+    CrossSections cuts(first, samples);
     PathInColumns path(columns);
 
-    QPointF previousNormal;
+    Corner previousPlus{}, previousMinus{};  // the previous segment's end corners
     qreal along = 0;
     int direction = 0;  // of the last segment that moved up or down
     for (int i = 1; i < run.size(); ++i) {
@@ -125,17 +154,20 @@ void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& p
         // The segment's stroke without caps (a convex strip: its cross-sections run between its
         // edges), and the bevel joining it to the one before: a triangle whose other edges lie
         // on the strips' ends. Both sides; the inner one lies within the strokes anyway.
-        sliceEdge(a + n, b + n, first, top, bottom);
-        sliceEdge(b + n, b - n, first, top, bottom);
-        sliceEdge(b - n, a - n, first, top, bottom);
-        sliceEdge(a - n, a + n, first, top, bottom);
+        const Corner aPlus = cuts.corner(a + n), aMinus = cuts.corner(a - n);
+        const Corner bPlus = cuts.corner(b + n), bMinus = cuts.corner(b - n);
+        cuts.addEdge(aPlus, bPlus);
+        cuts.addEdge(bPlus, bMinus);
+        cuts.addEdge(bMinus, aMinus);
+        cuts.addEdge(aMinus, aPlus);
         if (i > 1) {
-            sliceEdge(a + previousNormal, a + n, first, top, bottom);
-            sliceEdge(a - previousNormal, a - n, first, top, bottom);
+            cuts.addEdge(previousPlus, aPlus);
+            cuts.addEdge(previousMinus, aMinus);
         }
-        previousNormal = n;
+        previousPlus = bPlus;
+        previousMinus = bMinus;
 
-        addSegment(a, b, along, first, path);
+        addSegment(a, b, length, along, first, path);
         along += length;
         const int dir = (d.y() > 0) - (d.y() < 0);
         if (dir != 0) {
@@ -153,9 +185,9 @@ void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& p
         int covered = 0;
         const int from = c * SAMPLES_PER_COLUMN;
         for (int j = from; j < from + SAMPLES_PER_COLUMN; ++j) {
-            if (top[j] <= bottom[j]) {
-                t += top[j];
-                u += bottom[j];
+            if (cuts.top[j] <= cuts.bottom[j]) {
+                t += cuts.top[j];
+                u += cuts.bottom[j];
                 ++covered;
             }
         }
