@@ -8,9 +8,6 @@
 
 #include <libpq-fe.h>
 
-#include <QtEndian>
-
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -79,11 +76,7 @@ RawShape shapeOf(const vontrel::Result& res)
 inline qint64 readInteger(const char* p, Wire w)
 {
     switch (w) {
-    case Wire::Int2: {
-        quint16 v;
-        std::memcpy(&v, p, 2);
-        return static_cast<qint16>(qFromBigEndian(v));
-    }
+    case Wire::Int2: return vontrel::binary::readInt16(p);
     case Wire::Int4: return vontrel::binary::readInt32(p);
     default: return vontrel::binary::readInt64(p);
     }
@@ -93,12 +86,7 @@ inline double readReal(const char* p, Wire w)
 {
     switch (w) {
     case Wire::Float8: return vontrel::binary::readFloat8(p);
-    case Wire::Float4: {
-        const quint32 bits = vontrel::binary::readUInt32(p);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
+    case Wire::Float4: return vontrel::binary::readFloat4(p);
     default: return static_cast<double>(readInteger(p, w));
     }
 }
