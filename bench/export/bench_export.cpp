@@ -25,6 +25,7 @@
 #include "bench_options.h"
 #include "bench_samples.h"
 #include "bench_statement.h"
+#include "bench_turns.h"
 #include "export/export_info.h"
 #include "export/export_rows.h"
 #include "export/worker_thread.h"
@@ -192,13 +193,7 @@ Figures measure(const bench::BenchDb& db, const Size& s, const std::string& dir)
             }
         };
         f.psql = std::min(f.psql, psqlCopyMs(settings, st, dir + "/copy.txt"));
-        if (rep % 2 == 0) {
-            reads();
-            exportRun();
-        } else {
-            exportRun();
-            reads();
-        }
+        bench::inTurns(rep, reads, exportRun);
     }
     f.fileBytes = QFileInfo(info.file_name).size();
     return f;

@@ -27,6 +27,7 @@
 #include "bench_options.h"
 #include "bench_samples.h"
 #include "bench_statement.h"
+#include "bench_turns.h"
 #include "shared/series_load.h"
 #include "support/text_format.h"
 
@@ -221,7 +222,7 @@ Figures measure(const Read& read, const bench::BenchDb& db, int reps)
     for (int rep = 0; rep < reps; ++rep) {
         f.server = std::min(f.server, serverMs(conn.handle(), st));
 
-        // (b) and (c) back to back, in turns first, so neither always finds the warmer caches.
+        // (b) and (c) back to back.
         int rows = 0;
         double libpq = 0, ours = 0;
         const auto bare = [&] {
@@ -234,13 +235,7 @@ Figures measure(const Read& read, const bench::BenchDb& db, int reps)
             ours = oursMs(read, conn, f);
             f.oursFaults += static_cast<double>(minorFaults() - faults) / reps;
         };
-        if (rep % 2 == 0) {
-            bare();
-            ourRead();
-        } else {
-            ourRead();
-            bare();
-        }
+        bench::inTurns(rep, bare, ourRead);
         if (static_cast<std::size_t>(rows) != read.expectedRows)
             throw std::runtime_error(fmt::format("{}: {} rows, expected {}", read.name, rows,
                                                  read.expectedRows));
