@@ -132,11 +132,9 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        QStringList frames = throw_trace::frames_of(error);
-        if (frames.isEmpty())
-            frames = throw_trace::current_frames()
-                     << QStringLiteral("  While delivering %1 to %2")
-                            .arg(eventTypeName(type), QString::fromLatin1(receiverClass));
+        QStringList frames = framesWhereThrown(error);
+        frames << QStringLiteral("  While delivering %1 to %2")
+                      .arg(eventTypeName(type), QString::fromLatin1(receiverClass));
         report_unhandled_exception(error, frames);
         return false;
     }

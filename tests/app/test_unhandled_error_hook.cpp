@@ -90,7 +90,11 @@ TEST(UnhandledErrorHook, EachErrorOfAnEventHandlerIsReportedOnce)
 
     EXPECT_EQ(log.count("Unhandled exception"), 2);
     ASSERT_EQ(script.boxes().size(), 2u);
-    EXPECT_TRUE(script.boxes()[1].text.endsWith("std::invalid_argument: bad event\n"));
+    const QString& text = script.boxes()[1].text;
+    EXPECT_TRUE(text.endsWith("std::invalid_argument: bad event\n"));
+    // Where it was thrown, then which delivery it ended.
+    EXPECT_TRUE(text.contains("ThrowingReceiver::event")) << text.toStdString();
+    EXPECT_TRUE(text.contains("  While delivering event 1017 to QObject\n")) << text.toStdString();
 }
 
 TEST(UnhandledErrorHook, ErrorOfASignalsSlotEndsThatDeliveryOnly)
