@@ -111,9 +111,16 @@ stop_standby() {
   if [ -d "$dir/data" ]; then
     "${as_server[@]}" "$pgbin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
-  psql -X -q -h 127.0.0.1 -p "$primary_port" -U postgres -d postgres -c \
-       "SELECT pg_drop_replication_slot('$slot') FROM pg_replication_slots WHERE slot_name = '$slot'" \
-       >/dev/null 2>&1 || true
+  # The primary's sender may hold the slot for a moment after the standby has gone; a slot left
+  # behind would keep the primary's log and refuse the next standby of that name.
+  local primary_sql=(psql -X -q -At -h 127.0.0.1 -p "$primary_port" -U postgres -d postgres) attempt
+  for attempt in $(seq 50); do
+    "${primary_sql[@]}" -c "SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots
+                            WHERE slot_name = '$slot' AND NOT active" >/dev/null 2>&1 || break
+    [ "$("${primary_sql[@]}" -c "SELECT count(*) FROM pg_replication_slots
+                                  WHERE slot_name = '$slot'" 2>/dev/null)" = 0 ] && break
+    sleep 0.1
+  done
   case "$dir" in /tmp/kvpg.*/*) rm -rf "$dir" ;; esac
   rm -f "$standby_state"
 }
@@ -133,6 +140,7 @@ start_standby() {
     || { echo "the sandbox runs with wal_level = minimal: no standby possible" >&2; return 1; }
   [ "$("${primary_sql[@]}" -c "SHOW max_wal_senders")" -gt 0 ] \
     || { echo "the sandbox runs with max_wal_senders = 0: no standby possible" >&2; return 1; }
+  "${as_server[@]}" rm -rf "$dir"  # left by a start that failed before its state was written
   "${as_server[@]}" mkdir -m 755 "$dir"
   {
     echo "dir=$dir"
