@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -14,10 +13,8 @@
 namespace csv_export {
 namespace {
 
-// The rows are written straight into one buffer sized from these bounds. A value's text is at
-// most 19 bytes ("-9999999000000000.0"; scientific at most "-1.2345678e-38", plain below one
-// at most "-0.000123456789"); a local time text at most 11 year digits and a sign plus 15.
-constexpr std::size_t MAX_VALUE_TEXT = 24;
+// The rows are written straight into one buffer sized from these bounds. A local time text is
+// at most 11 year digits and a sign plus 15.
 constexpr std::size_t MAX_TIME_TEXT = 32;
 
 char* copyText(char* out, const char* text)
@@ -25,64 +22,6 @@ char* copyText(char* out, const char* text)
     const std::size_t n = std::strlen(text);
     std::memcpy(out, text, n);
     return out + n;
-}
-
-// The file's value text: the float's own shortest digits, laid out plain for 0 and magnitudes
-// in [0.0001, 1e16), else scientific (the notation decided by the float's value, not by its
-// digits); "nan", "inf", "-inf". The same text as textfmt::float32TextByValue.
-char* writeValueText(char* out, float v)
-{
-    if (std::isnan(v))
-        return copyText(out, "nan");
-    if (std::isinf(v))
-        return copyText(out, v < 0 ? "-inf" : "inf");
-    const double magnitude = std::fabs(static_cast<double>(v));
-    const bool scientific = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
-    // Shortest round-trip digits, with a signed exponent of at least two digits: "1.2345679e+08".
-    if (scientific)
-        return std::to_chars(out, out + MAX_VALUE_TEXT, v, std::chars_format::scientific).ptr;
-    char sci[MAX_VALUE_TEXT];
-    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
-    const char* p = sci;
-    if (*p == '-')
-        *out++ = *p++;
-    char digits[16];
-    int count = 0;
-    digits[count++] = *p++;
-    if (*p == '.')
-        for (++p; *p != 'e'; ++p)
-            digits[count++] = *p;
-    ++p;  // 'e'
-    const bool negativeExponent = *p++ == '-';
-    int exponent = 0;
-    for (; p != end; ++p)
-        exponent = exponent * 10 + (*p - '0');
-    if (negativeExponent)
-        exponent = -exponent;
-
-    if (exponent < 0) {
-        *out++ = '0';
-        *out++ = '.';
-        for (int i = -1; i > exponent; --i)
-            *out++ = '0';
-        std::memcpy(out, digits, static_cast<std::size_t>(count));
-        return out + count;
-    }
-    const int integerDigits = exponent + 1;
-    if (count <= integerDigits) {
-        std::memcpy(out, digits, static_cast<std::size_t>(count));
-        out += count;
-        for (int i = count; i < integerDigits; ++i)
-            *out++ = '0';
-        *out++ = '.';
-        *out++ = '0';
-        return out;
-    }
-    std::memcpy(out, digits, static_cast<std::size_t>(integerDigits));
-    out += integerDigits;
-    *out++ = '.';
-    std::memcpy(out, digits + integerDigits, static_cast<std::size_t>(count - integerDigits));
-    return out + (count - integerDigits);
 }
 
 char* writeTwoDigits(char* out, int value)
@@ -152,7 +91,7 @@ QByteArray data_rows_utf8(const std::vector<qint64>& timestamps, const FloatMatr
     if (data.rows() != timestamps.size())
         throw std::invalid_argument("data_rows_utf8: one data row per time stamp expected");
     const std::size_t cols = data.cols();
-    const std::size_t rowBound = MAX_TIME_TEXT + cols * (1 + MAX_VALUE_TEXT) + 2;
+    const std::size_t rowBound = MAX_TIME_TEXT + cols * (1 + textfmt::FLOAT32_TEXT_MAX_BYTES) + 2;
     if (!timestamps.empty() && rowBound > static_cast<std::size_t>(INT_MAX) / timestamps.size())
         throw std::length_error("data_rows_utf8: a block of rows beyond 2 GiB");
 
@@ -170,7 +109,7 @@ QByteArray data_rows_utf8(const std::vector<qint64>& timestamps, const FloatMatr
         const float* values = data.rowPtr(r);
         for (std::size_t c = 0; c < cols; ++c) {
             *out++ = ',';
-            out = writeValueText(out, values[c]);
+            out = textfmt::writeFloat32TextByValue(out, values[c]);
         }
         *out++ = '\r';
         *out++ = '\n';

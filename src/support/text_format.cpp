@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <stdexcept>
@@ -140,13 +141,66 @@ QString float32Text(float v)
     return laidOut(sci, scientificExponent(exponentOf(sci)));
 }
 
-QString float32TextByValue(float v)
+char* writeFloat32TextByValue(char* out, float v)
 {
-    if (!std::isfinite(v))
-        return nonFiniteText(v);
+    const auto copy = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    };
+    if (std::isnan(v))
+        return copy("nan");
+    if (std::isinf(v))
+        return copy(v < 0 ? "-inf" : "inf");
     const double magnitude = std::fabs(static_cast<double>(v));
     const bool scientific = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
-    return laidOut(float32Digits(v), scientific);
+    // Shortest round-trip digits, with a signed exponent of at least two digits: "1.2345679e+08".
+    if (scientific)
+        return std::to_chars(out, out + FLOAT32_TEXT_MAX_BYTES, v, std::chars_format::scientific)
+            .ptr;
+    char sci[FLOAT32_TEXT_MAX_BYTES];
+    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    if (*p == '-')
+        *out++ = *p++;
+    char digits[16];
+    int count = 0;
+    digits[count++] = *p++;
+    if (*p == '.')
+        for (++p; *p != 'e'; ++p)
+            digits[count++] = *p;
+    ++p;  // 'e'
+    const bool negativeExponent = *p++ == '-';
+    int exponent = 0;
+    for (; p != end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent)
+        exponent = -exponent;
+
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        return copy(std::string_view(digits, static_cast<std::size_t>(count)));
+    }
+    const int integerDigits = exponent + 1;
+    if (count <= integerDigits) {
+        out = copy(std::string_view(digits, static_cast<std::size_t>(count)));
+        for (int i = count; i < integerDigits; ++i)
+            *out++ = '0';
+        return copy(".0");
+    }
+    out = copy(std::string_view(digits, static_cast<std::size_t>(integerDigits)));
+    *out++ = '.';
+    return copy(std::string_view(digits + integerDigits,
+                                 static_cast<std::size_t>(count - integerDigits)));
+}
+
+QString float32TextByValue(float v)
+{
+    char buf[FLOAT32_TEXT_MAX_BYTES];
+    const char* end = writeFloat32TextByValue(buf, v);
+    return QString::fromLatin1(buf, static_cast<int>(end - buf));
 }
 
 QString fixedText(double v, int decimals)

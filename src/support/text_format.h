@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -37,6 +38,14 @@ QString float32Text(float v);
 // plain for 0 and magnitudes in [0.0001, 1e16), else scientific. Only +-0.0001f differ, whose
 // value 9.99999974737875e-05 lies below 0.0001: "1e-04" and "-1e-04" here.
 QString float32TextByValue(float v);
+
+// Room float32TextByValue's text always fits in: at most 19 bytes ("-9999999000000000.0";
+// scientific at most "-1.2345678e-38", plain below one at most "-0.000123456789").
+constexpr std::size_t FLOAT32_TEXT_MAX_BYTES = 24;
+
+// float32TextByValue's text written at `out` (which has FLOAT32_TEXT_MAX_BYTES of room) without
+// a string object, for writers of many values; returns the end of what was written.
+char* writeFloat32TextByValue(char* out, float v);
 
 // Python's format(v, ".Nf"): correctly rounded from the binary value (2.675 -> "2.67", ties
 // on exact halves to even: 0.125 -> "0.12"); "nan", "inf", "-inf"; negative values that round

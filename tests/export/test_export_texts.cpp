@@ -93,6 +93,15 @@ std::vector<qint64> timeSweep()
     return times;
 }
 
+// A value as the file writes it, from the screen file's text, which lays out the same shortest
+// digits its own way: the two notations differ only at +-0.0001f, whose value lies below 0.0001.
+QString fileValueText(float v)
+{
+    if (v == 0.0001f || v == -0.0001f)
+        return v < 0 ? QStringLiteral("-1e-04") : QStringLiteral("1e-04");
+    return textfmt::float32Text(v);
+}
+
 // The rows as the shared per-value helpers write them, one record per entry.
 std::vector<QByteArray> perValueRows(const std::vector<qint64>& times, const FloatMatrix& data)
 {
@@ -100,7 +109,7 @@ std::vector<QByteArray> perValueRows(const std::vector<qint64>& times, const Flo
     for (std::size_t r = 0; r < times.size(); ++r) {
         QStringList fields{textfmt::localDateTimeText(times[r], EXPORT_TIME_FORMAT)};
         for (std::size_t c = 0; c < data.cols(); ++c)
-            fields << textfmt::float32TextByValue(data.at(r, c));
+            fields << fileValueText(data.at(r, c));
         rows.push_back(textfmt::csvRow(fields).toUtf8());
     }
     return rows;
