@@ -27,11 +27,6 @@ inline const QString kUnitSec = QStringLiteral("sec");
 inline const QString kUnitMin = QStringLiteral("min");
 inline const QString kUnitHour = QStringLiteral("hour");
 
-// Grid step of each sample unit's rows, seconds (the aggregate tables' steps).
-constexpr qint64 kSecGridStepSec = 1;
-constexpr qint64 kMinGridStepSec = 60;
-constexpr qint64 kHourGridStepSec = 3600;
-
 // What the aggregate units read.
 inline const QString kMinuteTable = QStringLiteral("tsdata_minutely");
 inline const QString kHourTable = QStringLiteral("tsdata_hourly");

@@ -1,6 +1,7 @@
 #include "acquisition/refresh_plan.h"
 
 #include "acquisition/acquisition_constants.h"
+#include "vontrel/tsdata.h"
 
 #include <algorithm>
 #include <set>
@@ -56,11 +57,12 @@ QString sample_unit_for(qint64 duration_sec)
 
 qint64 grid_step_of(const QString& sample_unit)
 {
+    // The grid the unit's read builds: the step of the table it reads, one second raw.
     if (sample_unit == kUnitMin)
-        return kMinGridStepSec;
+        return vontrel::aggregate_table_step(kMinuteTable);
     if (sample_unit == kUnitHour)
-        return kHourGridStepSec;
-    return kSecGridStepSec;
+        return vontrel::aggregate_table_step(kHourTable);
+    return 1;
 }
 
 std::vector<qint64> displayed_tag_ids(const std::vector<TableDatum>& rows)
