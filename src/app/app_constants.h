@@ -30,6 +30,8 @@ constexpr const char* SAVE_TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
 constexpr const char* ROW_SEPARATOR = "|";
 // PNG keywords are 1 to 79 bytes long.
 constexpr std::size_t MAX_PNG_KEYWORD_BYTES = 79;
+// The bytes every PNG file begins with.
+constexpr std::size_t PNG_SIGNATURE_BYTES = 8;
 // More text chunks than this make a file unreasonable, not a screenshot.
 constexpr std::size_t MAX_TEXT_CHUNKS = 1000;
 // Bound on one compressed text once inflated (libpng's own default bound on a chunk).

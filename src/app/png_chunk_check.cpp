@@ -16,7 +16,6 @@ using app_const::MAX_INFLATED_TEXT_BYTES;
 using app_const::MAX_PNG_KEYWORD_BYTES;
 using app_const::MAX_TEXT_CHUNKS;
 
-constexpr std::size_t kSignatureBytes = 8;
 // Length, type and CRC around each chunk's data.
 constexpr std::size_t kChunkFrameBytes = 12;
 
@@ -88,7 +87,8 @@ void checkTextChunk(const std::string& type, Bytes data)
     const std::string key(reinterpret_cast<const char*>(data.data), keyLength);
     if (keyLength < 1 || keyLength > MAX_PNG_KEYWORD_BYTES)
         throw PngFileError("a " + type + " chunk has a keyword of " + std::to_string(keyLength) +
-                           " bytes (1 to 79 allowed)");
+                           " bytes (1 to " +
+                           std::to_string(MAX_PNG_KEYWORD_BYTES) + " allowed)");
     if (type == "tEXt")
         return checkText(key, *rest, false);
     if (type == "zTXt") {
@@ -113,7 +113,7 @@ void check_png_chunks(const QByteArray& file)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(file.constData());
     const auto size = static_cast<std::size_t>(file.size());
-    std::size_t pos = kSignatureBytes;
+    std::size_t pos = app_const::PNG_SIGNATURE_BYTES;
     std::size_t textChunks = 0;
     while (size - pos >= kChunkFrameBytes) {
         const std::size_t length = bigEndian32(data + pos);

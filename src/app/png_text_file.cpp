@@ -187,10 +187,10 @@ std::vector<TextEntry> read_png_text(const QString& path)
 
 std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
 {
-    constexpr std::size_t kSignatureSize = 8;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto size = static_cast<std::size_t>(bytes.size());
-    if (size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0)
+    constexpr std::size_t signature = app_const::PNG_SIGNATURE_BYTES;
+    if (size < signature || png_sig_cmp(data, 0, signature) != 0)
         throw PngFileError("not a PNG image");
     check_png_chunks(bytes);
 

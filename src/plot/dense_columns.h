@@ -14,7 +14,7 @@
 // the path's own reach in it, so that a sample whose excursion fits in one column keeps its full
 // height. Columns outside [clipLeft, clipRight] are left out.
 //
-// With a dash `pattern` (drawn_dash_pattern; empty for solid) a column is kept where its place
+// With a dash `pattern` (inked_dash_pattern; empty for solid) a column is kept where its place
 // along the run (the arc length at the middle of the path's way through it) falls in a dash, and
 // always where the path travels further up and down in it than one repeat of the pattern, as the
 // stroke's dashes would cover it, or turns back there by more than a pixel: the dashes show where

@@ -13,7 +13,7 @@ namespace {
 qreal deviceWidth(const QPen& pen, const QTransform& toDevice)
 {
     const qreal width = std::max<qreal>(pen.widthF(), 1);
-    return pen.isCosmetic() || pen.widthF() == 0 ? width : width * std::abs(toDevice.m22());
+    return pen.isCosmetic() ? width : width * std::abs(toDevice.m22());
 }
 
 }  // namespace
