@@ -103,6 +103,19 @@ vontrel::ConnSettings BenchDb::settings(bool autocommit) const
 
 void BenchDb::exec(const std::string& sql) const { execOn(settings(true), sql); }
 
+double psqlCommandMs(const vontrel::ConnSettings& s, const std::string& command,
+                     const std::string& what)
+{
+    const ProcessRun run = runProcess(
+        {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host.toStdString(), "-p",
+         std::to_string(s.port), "-U", s.user.toStdString(), "-d", s.dbname.toStdString(), "-c",
+         command},
+        false);
+    if (run.exitCode != 0)
+        throw std::runtime_error(what + " failed");
+    return run.seconds * 1000;
+}
+
 ProcessRun runProcess(const std::vector<std::string>& argv, bool captureOutput)
 {
     int fds[2] = {-1, -1};

@@ -62,4 +62,9 @@ struct ProcessRun {
 // Runs argv[0] (searched in PATH) with standard output captured or sent to /dev/null.
 ProcessRun runProcess(const std::vector<std::string>& argv, bool captureOutput);
 
+// Wall time of psql running one `command` against the database of `s`, start to exit; throws
+// `what` and "failed" when psql does not succeed.
+double psqlCommandMs(const vontrel::ConnSettings& s, const std::string& command,
+                     const std::string& what);
+
 }  // namespace bench

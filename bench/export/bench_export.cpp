@@ -35,9 +35,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <fmt/core.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,14 +96,8 @@ bench::Statement wholeRangeStatement(const vontrel::ConnSettings& settings, cons
 double psqlCopyMs(const vontrel::ConnSettings& s, const bench::Statement& st,
                   const std::string& file)
 {
-    const bench::ProcessRun run = bench::runProcess(
-        {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host.toStdString(), "-p",
-         std::to_string(s.port), "-U", s.user.toStdString(), "-d", s.dbname.toStdString(), "-c",
-         "\\copy (" + st.withLiterals() + ") TO '" + file + "'"},
-        false);
-    if (run.exitCode != 0)
-        throw std::runtime_error("psql \\copy failed");
-    return run.seconds * 1000;
+    return bench::psqlCommandMs(s, "\\copy (" + st.withLiterals() + ") TO '" + file + "'",
+                                "psql \\copy");
 }
 
 // (b) The export's reads alone; also times the row bytes of each block, outside (b).
@@ -218,9 +212,10 @@ int run(const bench::CommonOptions& o)
     bench::Sandbox sandbox(o.stateFile, "bench_export");
     bench::BenchDb db(sandbox, "bench_export");
     const double load = bench::loadRawSamples(db, s.tags, kStart, s.seconds);
-    const std::string dir = "/tmp/bench_export." + std::to_string(getpid());
-    if (!QDir().mkpath(QString::fromStdString(dir)))
-        throw std::runtime_error("cannot create " + dir);
+    const QTemporaryDir files(QDir::tempPath() + "/bench_export.XXXXXX");
+    if (!files.isValid())
+        throw std::runtime_error("cannot create a directory for the files");
+    const std::string dir = files.path().toStdString();
 
     fmt::print("bench_export{}: {} tags x {} s of 1 s samples ({} tag-seconds), blocks of 2 h, "
                "one file row per second; minimum of {} repetitions\n",
@@ -232,7 +227,6 @@ int run(const bench::CommonOptions& o)
     db.exec("ALTER DATABASE \"" + db.settings(true).dbname.toStdString() +
             "\" SET random_page_cost = 1.1");
     const Figures ssd = measure(db, s, dir);
-    QDir(QString::fromStdString(dir)).removeRecursively();
 
     fmt::print("{:<24}{:>10}{:>10}{:>10}{:>10}{:>10}{:>9}{:>7}{:>7}{:>12}\n", "server setting",
                "(a) ms", "(b) ms", "(c) ms", "c reads", "pauses", "(f) ms", "c/b", "c/a",

@@ -167,14 +167,7 @@ double bareFetchMs(PGconn* conn, const bench::Statement& st, int& rows)
 // (d) psql copying the same rows to /dev/null, start to exit.
 double psqlMs(const vontrel::ConnSettings& s, const bench::Statement& st)
 {
-    const bench::ProcessRun run = bench::runProcess(
-        {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host.toStdString(), "-p",
-         std::to_string(s.port), "-U", s.user.toStdString(), "-d", s.dbname.toStdString(), "-c",
-         "COPY (" + st.withLiterals() + ") TO STDOUT"},
-        false);
-    if (run.exitCode != 0)
-        throw std::runtime_error("psql COPY failed");
-    return run.seconds * 1000;
+    return bench::psqlCommandMs(s, "COPY (" + st.withLiterals() + ") TO STDOUT", "psql COPY");
 }
 
 struct Figures {

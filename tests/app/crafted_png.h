@@ -48,8 +48,13 @@ inline int chunkIndex(const std::vector<PngChunk>& chunks, const QByteArray& typ
 inline QByteArray withBadCrc(const QByteArray& good, const QByteArray& typeOrKey)
 {
     const auto chunks = pngChunks(good);
+    const int at = chunkIndex(chunks, typeOrKey);
+    if (at < 0) {
+        ADD_FAILURE() << "no chunk " << typeOrKey.toStdString() << " to damage";
+        return good;
+    }
     int end = 8;  // the signature
-    for (int i = 0; i <= chunkIndex(chunks, typeOrKey); ++i)
+    for (int i = 0; i <= at; ++i)
         end += 12 + chunks[std::size_t(i)].data.size();
     QByteArray file = good;
     file[end - 1] = char(file[end - 1] ^ 0x5A);
