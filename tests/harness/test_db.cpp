@@ -28,7 +28,6 @@ std::map<std::string, std::string> readState(const std::string& path)
     return state;
 }
 
-using PgConnPtr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using PgResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 vontrel::ConnSettings settingsFrom(const std::map<std::string, std::string>& state)
@@ -40,19 +39,6 @@ vontrel::ConnSettings settingsFrom(const std::map<std::string, std::string>& sta
     s.dbname = QString::fromStdString(state.at("dbname"));
     s.autocommit = true;
     return s;
-}
-
-PgConnPtr connectTo(const vontrel::ConnSettings& s, const std::string& dbname)
-{
-    const std::string host = s.host.toStdString(), port = std::to_string(s.port),
-                      user = s.user.toStdString();
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* vals[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), nullptr};
-    PgConnPtr conn(PQconnectdbParams(keys, vals, 0), &PQfinish);
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw std::runtime_error("cannot reach PostgreSQL on port " + port + ": " +
-                                 std::string(PQerrorMessage(conn.get())));
-    return conn;
 }
 
 std::string query(PGconn* conn, const std::string& sql)
@@ -72,6 +58,19 @@ std::string run(const std::string& dbname, const std::string& sql)
 }
 
 }  // namespace
+
+PgConnPtr connectTo(const vontrel::ConnSettings& s, const std::string& dbname)
+{
+    const std::string host = s.host.toStdString(), port = std::to_string(s.port),
+                      user = s.user.toStdString();
+    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char* vals[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), nullptr};
+    PgConnPtr conn(PQconnectdbParams(keys, vals, 0), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error("cannot reach PostgreSQL on port " + port + ": " +
+                                 std::string(PQerrorMessage(conn.get())));
+    return conn;
+}
 
 vontrel::ConnSettings serverIn(const std::string& stateFile)
 {

@@ -2,7 +2,10 @@
 
 #include "vontrel/conn_settings.h"
 
+#include <libpq-fe.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,10 @@ public:
 private:
     std::string name_;
 };
+
+using PgConnPtr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+// A plain libpq connection to `dbname` on the server of `s`; throws when it cannot connect.
+PgConnPtr connectTo(const vontrel::ConnSettings& s, const std::string& dbname);
 
 // Runs SQL on the sandbox's maintenance database (CREATE/DROP DATABASE and the like).
 void execAdmin(const std::string& sql);

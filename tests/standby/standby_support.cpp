@@ -37,13 +37,8 @@ DemoFeeder::DemoFeeder(const testdb::ScratchDb& db, qint64 historySec) : conn_(n
             "SELECT floor(extract(epoch FROM now()))::bigint - " + std::to_string(historySec));
     db.exec("SELECT demo.feed_once()");
 
-    const auto s = db.settings(true);
-    const std::string host = s.host.toStdString(), port = std::to_string(s.port),
-                      user = s.user.toStdString(), dbname = s.dbname.toStdString();
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* vals[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), nullptr};
-    conn_.reset(PQconnectdbParams(keys, vals, 0));
-    if (PQstatus(conn_.get()) != CONNECTION_OK || !PQsendQuery(conn_.get(), "CALL demo.feed()"))
+    conn_ = testdb::connectTo(db.settings(true), db.name());
+    if (!PQsendQuery(conn_.get(), "CALL demo.feed()"))
         throw std::runtime_error("the demo feeder did not start: " +
                                  std::string(PQerrorMessage(conn_.get())));
 }

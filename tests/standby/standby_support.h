@@ -32,7 +32,7 @@ public:
     DemoFeeder& operator=(const DemoFeeder&) = delete;
 
 private:
-    std::unique_ptr<PGconn, decltype(&PQfinish)> conn_;
+    testdb::PgConnPtr conn_;
 };
 
 // Newest second whose samples and aggregates are complete, as the sandbox has it now.
