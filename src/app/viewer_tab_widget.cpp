@@ -11,7 +11,6 @@
 #include "timenav/period_selector.h"
 #include "timenav/period_table.h"
 #include "timenav/span_control.h"
-#include "timenav/timenav_constants.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -93,9 +92,8 @@ void ViewerTabWidget::connectWidgets()
 
     // The selector announced its first period while the bar was still being built, before
     // anyone listened: the first window is the period it shows, not the time info's default.
-    const int shownIndex =
-        periods::index_of_label(spanControl->periodSelector()->combo()->currentText()).value();
-    const qint64 shownPeriod = PERIOD_PRESETS.at(static_cast<std::size_t>(shownIndex)).seconds;
+    const qint64 shownPeriod =
+        periods::seconds_of_label(spanControl->periodSelector()->combo()->currentText()).value();
     table_data_global.timeInfo.duration_sec = shownPeriod;
     table_data_global.timeInfo.fresh_rate = PeriodSelector::get_fresh_rate(shownPeriod);
 }

@@ -71,11 +71,10 @@ void PeriodSelector::check_quick_button(const QString& label)
 
 void PeriodSelector::combo_changed(const QString& text)
 {
-    const auto index = periods::index_of_label(text);
-    if (!index)
+    const auto seconds = periods::seconds_of_label(text);
+    if (!seconds)
         return;
-    const qint64 seconds = PERIOD_PRESETS[*index].seconds;
-    emit duration_changed_signal(seconds, get_fresh_rate(seconds));
+    emit duration_changed_signal(*seconds, get_fresh_rate(*seconds));
     check_quick_button(text);
 }
 
@@ -84,13 +83,12 @@ void PeriodSelector::buttonClicked(QPushButton* clicked)
     for (QPushButton* button : common_buttons_)
         button->setChecked(button == clicked);
     const QString label = clicked->text();
-    const auto index = periods::index_of_label(label);
-    if (!index)
+    const auto seconds = periods::seconds_of_label(label);
+    if (!seconds)
         return;
-    const qint64 seconds = PERIOD_PRESETS[*index].seconds;
     // A changed combo announces the period itself first; the button announces it again.
     combo_->setCurrentText(label);
-    emit duration_changed_signal(seconds, get_fresh_rate(seconds));
+    emit duration_changed_signal(*seconds, get_fresh_rate(*seconds));
 }
 
 bool PeriodSelector::cursor_zoom_in(int direction)

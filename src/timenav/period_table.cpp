@@ -22,6 +22,14 @@ std::optional<int> index_of_label(const QString& label)
     return std::nullopt;
 }
 
+std::optional<qint64> seconds_of_label(const QString& label)
+{
+    const auto index = index_of_label(label);
+    if (!index)
+        return std::nullopt;
+    return PERIOD_PRESETS[static_cast<std::size_t>(*index)].seconds;
+}
+
 std::optional<int> index_of_seconds(qint64 seconds)
 {
     for (std::size_t i = 0; i < PERIOD_PRESETS.size(); ++i)

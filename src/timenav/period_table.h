@@ -15,6 +15,8 @@ int get_fresh_rate(qint64 duration_seconds);
 // Index into PERIOD_PRESETS of a label, or of the first preset of exactly this length.
 std::optional<int> index_of_label(const QString& label);
 std::optional<int> index_of_seconds(qint64 seconds);
+// Window length of the preset a label names.
+std::optional<qint64> seconds_of_label(const QString& label);
 
 // The preset a zoom step moves to from `index`: direction 1 one shorter, -1 one longer.
 // nullopt for any other direction and for a step past either end.

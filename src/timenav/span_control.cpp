@@ -23,7 +23,8 @@ SpanControl::SpanControl(NowClock clock)
 {
     initUI(clock);
     // Connected after the selector has announced its initial period, which therefore reaches
-    // nobody: the time info keeps its own defaults until the first real change.
+    // nobody: a bar of its own leaves the time info alone until the first real change (the
+    // viewer tab, which wires the bar to the rest, starts the time info at the shown period).
     slot_guard::connect(periodSelector_, &PeriodSelector::duration_changed_signal, this,
                         &SpanControl::duration_changed);
     slot_guard::connect(periodSelector_, &PeriodSelector::custom_range_signal, this,
