@@ -207,21 +207,94 @@ void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& p
     }
 }
 
+namespace {
 
-void split_whole_rows(const QVector<QRectF>& spans, QVector<QRect>& whole, QVector<QRectF>& ends)
+// The whole pixel rows of adjacent columns joined into runs along each row, and the runs that
+// start and end in the same columns into one rectangle: Qt fills a rectangle row by row, at a
+// cost per rectangle and per row far above its cost per pixel, and a column is one pixel wide.
+class RowRuns {
+public:
+    RowRuns(int firstRow, int rows, QVector<QRect>& out)
+        : firstRow_(firstRow), start_(rows), out_(out)
+    {
+    }
+
+    // Column `column`'s whole rows, [top, bottom), top < bottom.
+    void add(int column, int top, int bottom)
+    {
+        if (column != column_ + 1)
+            end();
+        if (top_ < bottom_) {
+            close(top_, std::min(bottom_, top));
+            close(std::max(top_, bottom), bottom_);
+            open(top, std::min(bottom, top_), column);
+            open(std::max(top, bottom_), bottom, column);
+        } else {
+            close(top_, bottom_);
+            open(top, bottom, column);
+        }
+        column_ = column;
+        top_ = top;
+        bottom_ = bottom;
+    }
+
+    // Ends every open run after the last column added.
+    void end()
+    {
+        close(top_, bottom_);
+        top_ = bottom_ = 0;
+    }
+
+private:
+    void open(int from, int to, int column)
+    {
+        for (int y = from; y < to; ++y)
+            start_[y - firstRow_] = column;
+    }
+
+    void close(int from, int to)
+    {
+        for (int y = from; y < to;) {
+            const int start = start_[y - firstRow_];
+            int end = y + 1;
+            while (end < to && start_[end - firstRow_] == start)
+                ++end;
+            out_.append(QRect(start, y, column_ + 1 - start, end - y));
+            y = end;
+        }
+    }
+
+    int firstRow_;
+    std::vector<int> start_;  // per row, the column its open run began at
+    QVector<QRect>& out_;
+    int column_ = std::numeric_limits<int>::min();  // the last added, with its rows
+    int top_ = 0, bottom_ = 0;
+};
+
+}  // namespace
+
+void split_whole_rows(const QVector<QRectF>& spans, int clipTop, int clipBottom,
+                      QVector<QRect>& whole, QVector<QRectF>& ends)
 {
     whole.clear();
     ends.clear();
+    if (clipTop >= clipBottom)
+        return;
+    RowRuns runs(clipTop, clipBottom - clipTop, whole);
     for (const QRectF& span : spans) {
-        const qreal top = std::ceil(span.top());
-        const qreal bottom = std::floor(span.bottom());
-        if (span.height() < 2 || !(top < bottom)) {
-            ends.append(span);
+        const qreal spanTop = std::max<qreal>(span.top(), clipTop);
+        const qreal spanBottom = std::min<qreal>(span.bottom(), clipBottom);
+        const int column = qRound(span.left());
+        const qreal top = std::ceil(spanTop);
+        const qreal bottom = std::floor(spanBottom);
+        if (spanBottom - spanTop < 2 || !(top < bottom)) {
+            if (spanTop < spanBottom)
+                ends.append(QRectF(span.left(), spanTop, span.width(), spanBottom - spanTop));
             continue;
         }
-        whole.append(QRect(qRound(span.left()), static_cast<int>(top), qRound(span.width()),
-                           static_cast<int>(bottom - top)));
-        ends.append(QRectF(span.left(), span.top(), span.width(), 1));
-        ends.append(QRectF(span.left(), span.bottom() - 1, span.width(), 1));
+        runs.add(column, static_cast<int>(top), static_cast<int>(bottom));
+        ends.append(QRectF(span.left(), spanTop, span.width(), 1));
+        ends.append(QRectF(span.left(), spanBottom - 1, span.width(), 1));
     }
+    runs.end();
 }

@@ -22,8 +22,11 @@
 void column_spans(const QPolygonF& run, qreal halfWidth, const QVector<qreal>& pattern,
                   qreal clipLeft, qreal clipRight, QVector<QRectF>& out);
 
-// `spans` (opaque) split for quick filling: `whole` holds the pixel rows each covers whole,
-// filled without antialiasing; `ends` one pixel at each end of a span, with its fractional edge,
-// overlapping the whole rows (an opaque colour over itself changes nothing). Spans under two
-// pixels go to `ends` as they are. Both outputs are cleared first.
-void split_whole_rows(const QVector<QRectF>& spans, QVector<QRect>& whole, QVector<QRectF>& ends);
+// `spans` (opaque, one pixel wide, at integer x) cut to the rows from `clipTop` to `clipBottom`
+// and split for quick filling: `whole` holds the pixel rows they cover whole, joined across
+// adjacent columns, filled without antialiasing; `ends` one pixel at each end of a span, with its
+// fractional edge, overlapping the whole rows (an opaque colour over itself changes nothing).
+// Spans under two pixels go to `ends` as they are. Both outputs are cleared first. A cut end is
+// drawn like a real one, so the rows should lie outside the painter's clip.
+void split_whole_rows(const QVector<QRectF>& spans, int clipTop, int clipBottom,
+                      QVector<QRect>& whole, QVector<QRectF>& ends);

@@ -85,7 +85,11 @@ void TrendCurve::drawColumns(QCPPainter* painter, const QTransform& toDevice,
     if (colour.alpha() == 255) {
         // Whole rows without antialiasing: far quicker to fill, on a scaled screen above all.
         const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
-        split_whole_rows(spans_, wholeRows_, rowEnds_);
+        // Cut a few rows beyond the area, where the cut ends stay outside the painter's clip.
+        const qreal margin = widthPx + 2;
+        split_whole_rows(spans_, static_cast<int>(std::floor(area.top() - margin)),
+                         static_cast<int>(std::ceil(area.bottom() + margin)), wholeRows_,
+                         rowEnds_);
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->drawRects(wholeRows_);
         painter->setRenderHint(QPainter::Antialiasing, antialiased);

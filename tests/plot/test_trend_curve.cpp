@@ -1,9 +1,11 @@
 // How a curve's pen reaches the screen: widths and dashes, sparse and dense, on screens scaled
 // above 100 %.
 
+#include "plot/dense_columns.h"
 #include "plot/trend_curve.h"
 
 #include <QImage>
+#include <QPainter>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -374,4 +376,80 @@ TEST(TrendCurve, DenseDashesHaveThePeriodAndDutyOfTheSparseOnes)
             }
         }
     }
+}
+
+namespace {
+
+// `spans` filled on white as the plot fills them: antialiased as they are, or split into whole
+// rows (cut a little beyond the image) and their ends.
+QImage fillSpans(const QVector<QRectF>& spans, bool split)
+{
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(ROW_COLOUR));
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (split) {
+        QVector<QRect> whole;
+        QVector<QRectF> ends;
+        split_whole_rows(spans, -3, H + 3, whole, ends);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawRects(whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawRects(ends);
+    } else {
+        painter.drawRects(spans);
+    }
+    return image;
+}
+
+int pixelsDiffering(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differing += !isColour(a.pixel(x, y), QColor(b.pixel(x, y)), 1);
+    }
+    return differing;
+}
+
+}  // namespace
+
+TEST(DenseColumns, SplitSpansFillExactlyTheSpans)
+{
+    // Column spans as a curve gives them: runs of adjacent columns whose tops and bottoms jump
+    // about, gaps between dashes, a second run going back over a column of the first, spans
+    // under two pixels, and spans reaching far beyond the rows drawn.
+    QVector<QRectF> spans;
+    quint32 seed = 11;
+    const auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1u << 24);
+    };
+    for (int x = 0; x < W; ++x) {
+        if (x % 37 > 30)
+            continue;
+        const double middle = H / 2 + 60 * std::sin(x / 25.0);
+        const double top = middle - (x % 53 == 0 ? 1e4 : 70 * random());
+        const double bottom = x % 41 == 0 ? top + 1.5 * random() : middle + 70 * random();
+        spans.append(QRectF(x, top, 1, bottom - top));
+    }
+    spans.append(QRectF(120, 30.25, 1, 40));  // a later run back over columns 120 and 121
+    spans.append(QRectF(121, 20.75, 1, 3));
+
+    EXPECT_EQ(pixelsDiffering(fillSpans(spans, true), fillSpans(spans, false)), 0);
+}
+
+TEST(DenseColumns, WholeRowsOfAFlatBandAreJoinedAcrossColumns)
+{
+    QVector<QRectF> band;
+    for (int x = 10; x < 310; ++x)
+        band.append(QRectF(x, 50.4 + (x % 2) * 0.3, 1, 20));
+    QVector<QRect> whole;
+    QVector<QRectF> ends;
+    split_whole_rows(band, 0, H, whole, ends);
+
+    EXPECT_LE(whole.size(), 3);
+    EXPECT_EQ(pixelsDiffering(fillSpans(band, true), fillSpans(band, false)), 0);
 }
