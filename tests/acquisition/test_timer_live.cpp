@@ -134,10 +134,11 @@ TEST_P(SteadyLiveWindow, EveryTickExtendsTheHeldWindowToTheRight)
     const std::vector<qint64> tags{1, 2};
     // The ticks come faster than the server's second: a repeated second whose window starts
     // exactly on the grid starts where the held data start, and the decision reads that window
-    // in full (as it does for seconds). Start well clear of such a second.
+    // in full (as it does for seconds). Start well clear of such a second: the ticks take a few
+    // seconds, several more on a loaded machine.
     ASSERT_TRUE(pumpUntil([&] {
         const qint64 intoBucket = textfmt::floorMod(serverNow(db), c.step);
-        return intoBucket > 0 && intoBucket < c.step - 5;
+        return intoBucket > 0 && intoBucket < c.step - 20;
     }));
     const qint64 now = serverNow(db);
     c.insert(db, tags, textfmt::floorDiv(now - c.duration, c.step) * c.step - 10 * c.step,
