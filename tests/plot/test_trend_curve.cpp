@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,11 +29,14 @@ constexpr int ROW_COLOUR_TOLERANCE = 16;
 
 enum class Stroker { Ours, Qt };
 
+enum class Keys { Across, Up };
+
 // A W x H plot whose axis rect fills the widget, without axes or grid, holding one curve of
-// `values` at the keys 0, 1, 2, ... in a view of 0..100: only the curve is drawn.
+// `values` at the keys 0, 1, 2, ... (across the plot, or up it) in a view of 0..100: only the
+// curve is drawn.
 class Canvas {
 public:
-    Canvas(const QVector<double>& values, Stroker stroker)
+    Canvas(const QVector<double>& values, Stroker stroker, Keys keyAxis = Keys::Across)
     {
         plot_.resize(W, H);
         plot_.axisRect()->setAutoMargins(QCP::msNone);
@@ -41,24 +45,29 @@ public:
             axis->setVisible(false);
             axis->grid()->setVisible(false);
         }
-        curve_ = stroker == Stroker::Ours ? new TrendCurve(plot_.xAxis, plot_.yAxis)
-                                          : plot_.addGraph();
-        QVector<double> keys(values.size());
-        for (int i = 0; i < keys.size(); ++i)
-            keys[i] = i;
-        curve_->setData(keys, values, true);
-        plot_.xAxis->setRange(0, values.size() - 1);
-        plot_.yAxis->setRange(0, 100);
+        QCPAxis* keys = keyAxis == Keys::Across ? plot_.xAxis : plot_.yAxis;
+        QCPAxis* view = keyAxis == Keys::Across ? plot_.yAxis : plot_.xAxis;
+        curve_ = stroker == Stroker::Ours ? new TrendCurve(keys, view) : plot_.addGraph(keys, view);
+        QVector<double> at(values.size());
+        for (int i = 0; i < at.size(); ++i)
+            at[i] = i;
+        curve_->setData(at, values, true);
+        keys->setRange(0, values.size() - 1);
+        view->setRange(0, 100);
     }
 
     // The plot drawn with `pen` on a target of `ratio` device pixels per pixel, as a screen
-    // scaled by that ratio shows it.
-    QImage draw(const QPen& pen, qreal ratio = 1)
+    // scaled by that ratio shows it, by a painter that `setUp` may turn or switch to vector mode.
+    QImage draw(const QPen& pen, qreal ratio = 1,
+                const std::function<void(QCPPainter&)>& setUp = {})
     {
         curve_->setPen(pen);
         QImage image(qRound(W * ratio), qRound(H * ratio), QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);  // a turned plot leaves the corners
         QCPPainter painter(&image);
+        if (setUp)
+            setUp(painter);
         plot_.toPainter(&painter, W, H);
         painter.end();
         return image;
@@ -288,6 +297,34 @@ TEST(TrendCurve, DenseTwoPixelLinesLookLikeTheStrokedOnesAtEveryScale)
                 EXPECT_GT(thicknessAt(drawn, middle - drawn.width() / 8), 1.5) << name;
             }
         }
+    }
+}
+
+TEST(TrendCurve, TurnedPlotsAndVectorOutputGetQtsOwnStroke)
+{
+    // Columns are pixel columns of a horizontal key axis on an upright raster target.
+    const QVector<double> values = noisySine(DAY_HALF_POINTS, 20.0);
+    const QPen dashed = pen(2, Qt::DashLine, QColor(ROW_COLOUR));
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::function<void(QCPPainter&)> setUp;
+    };
+    const Case cases[] = {
+        {"keys up the plot", Keys::Up, {}},
+        {"turned painter", Keys::Across,
+         [](QCPPainter& painter) {
+             painter.translate(W / 2, H / 2);
+             painter.rotate(30);
+             painter.translate(-W / 2, -H / 2);
+         }},
+        {"vector output", Keys::Across,
+         [](QCPPainter& painter) { painter.setMode(QCPPainter::pmVectorized); }},
+    };
+    for (const Case& c : cases) {
+        Canvas ours(values, Stroker::Ours, c.keys);
+        Canvas qt(values, Stroker::Qt, c.keys);
+        EXPECT_TRUE(ours.draw(dashed, 1, c.setUp) == qt.draw(dashed, 1, c.setUp)) << c.what;
     }
 }
 
