@@ -108,10 +108,12 @@ TEST_F(StandbyReplay, KeepsUpWithTheFeeder)
     std::vector<double> reportedMs;
     for (int i = 0; i < kSamples; ++i) {
         measuredMs.push_back(waitForReplay().count() / 1000.0);
-        reportedMs.push_back(std::stod(db.scalar(
-            "SELECT COALESCE(EXTRACT(EPOCH FROM r.replay_lag) * 1000, 0)"
+        // Whole microseconds: QApplication sets the C locale from the environment, and std::stod
+        // would read a decimal point as the end of the number under a decimal comma.
+        reportedMs.push_back(std::stoll(db.scalar(
+            "SELECT COALESCE(EXTRACT(EPOCH FROM r.replay_lag) * 1000000, 0)::bigint"
             " FROM pg_stat_replication r JOIN pg_replication_slots s ON s.active_pid = r.pid"
-            " WHERE s.slot_name = 'kv_standby'")));
+            " WHERE s.slot_name = 'kv_standby'")) / 1000.0);
         QThread::msleep(250);
     }
     const qint64 fedOnPrimary = fedUntil(db);
