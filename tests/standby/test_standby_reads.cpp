@@ -2,6 +2,7 @@
 // aggregate reads and an export's file equal the same on the sandbox once replay has caught up,
 // and replay keeps up with the feeder.
 
+#include "export_test_support.h"
 #include "standby_support.h"
 #include "timer_test_support.h"
 
@@ -11,7 +12,6 @@
 #include "shared/shared_state.h"
 #include "support/text_format.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -77,8 +77,7 @@ protected:
         WorkerThread worker(info, ExportServices::standard());
         worker.start();
         worker.wait();
-        QFile file(info.file_name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return exporttest::readFile(info.file_name);
     }
 
     QTemporaryDir dir;
