@@ -28,6 +28,13 @@ if [ "$(id -u)" = 0 ]; then as_server=(runuser -u postgres --); else as_server=(
 
 state_value() { sed -n "s/^$1=//p" "$2"; }
 
+# psql as the superuser of the server at port $1, stopping at the first error.
+admin_psql() {
+  local port=$1
+  shift
+  psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"
+}
+
 stop_cluster() {
   local state=$1 dir
   [ -f "$state" ] || return 0
@@ -83,9 +90,8 @@ start_cluster() {
       -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; return 1; }
   port=$(launch_server "$dir/data" "$dir") || { rm -rf "$dir"; return 1; }
-  psql_admin=(psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
-  "${psql_admin[@]}" -d postgres -c "CREATE DATABASE \"$dbname\""
-  "${psql_admin[@]}" -d "$dbname" -f "$schema"
+  admin_psql "$port" -d postgres -c "CREATE DATABASE \"$dbname\""
+  admin_psql "$port" -d "$dbname" -f "$schema"
   write_state "$state" "$dir" "$port" "$dbname"
   echo "PostgreSQL sandbox on 127.0.0.1:$port (socket $dir), database $dbname"
 }
@@ -113,7 +119,7 @@ stop_standby() {
   fi
   # The primary's sender may hold the slot for a moment after the standby has gone; a slot left
   # behind would keep the primary's log and refuse the next standby of that name.
-  local primary_sql=(psql -X -q -At -h 127.0.0.1 -p "$primary_port" -U postgres -d postgres) attempt
+  local primary_sql=(admin_psql "$primary_port" -At -d postgres) attempt
   for attempt in $(seq 50); do
     "${primary_sql[@]}" -c "SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots
                             WHERE slot_name = '$slot' AND NOT active" >/dev/null 2>&1 || break
@@ -133,7 +139,7 @@ start_standby() {
   dir=$(state_value dir "$state")/$name
   primary_port=$(state_value port "$state")
   slot=kv_$name
-  primary_sql=(psql -X -q -At -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$primary_port" -U postgres -d postgres)
+  local primary_sql=(admin_psql "$primary_port" -At -d postgres)
   # A standby streams what the primary logs; these are the PostgreSQL 15 defaults, checked
   # because a server started by hand may have turned them off.
   [ "$("${primary_sql[@]}" -c "SHOW wal_level")" != minimal ] \

@@ -3,8 +3,9 @@
 #include "shared/shared_state.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -20,11 +21,16 @@ std::string demoSql(const char* name)
     return file.readAll().toStdString();
 }
 
-void runSandboxScript(const std::string& arguments)
+// Arguments as a list, not a shell line: the paths are the build's and may hold any character.
+void runSandboxScript(const QStringList& arguments)
 {
-    const std::string command = "'" KV_SANDBOX_SCRIPT "' " + arguments + " >/dev/null";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("pg_sandbox.sh " + arguments + " failed");
+    QProcess script;
+    script.setStandardOutputFile(QProcess::nullDevice());
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral(KV_SANDBOX_SCRIPT), arguments);
+    if (!script.waitForFinished(-1) || script.exitStatus() != QProcess::NormalExit ||
+        script.exitCode() != 0)
+        throw std::runtime_error("pg_sandbox.sh " + arguments.join(' ').toStdString() + " failed");
 }
 
 }  // namespace
@@ -62,20 +68,23 @@ qint64 fedUntil(const testdb::ScratchDb& db)
 
 OwnStandby::OwnStandby() : state_(dir_.filePath(QStringLiteral("standby.state")).toStdString())
 {
-    runSandboxScript("standby '" KV_PG_SANDBOX_STATE "' '" + state_ + "' own" +
-                     std::to_string(getpid()));
+    runSandboxScript({QStringLiteral("standby"), QStringLiteral(KV_PG_SANDBOX_STATE),
+                      QString::fromStdString(state_), QStringLiteral("own%1").arg(getpid())});
 }
 
 OwnStandby::~OwnStandby()
 {
     try {
-        runSandboxScript("standby-stop '" + state_ + "'");
+        runSandboxScript({QStringLiteral("standby-stop"), QString::fromStdString(state_)});
     } catch (...) {
         // The sandbox removes what is left of it when it stops.
     }
 }
 
-void OwnStandby::restart() const { runSandboxScript("standby-restart '" + state_ + "'"); }
+void OwnStandby::restart() const
+{
+    runSandboxScript({QStringLiteral("standby-restart"), QString::fromStdString(state_)});
+}
 
 void StandbyTest::SetUp()
 {

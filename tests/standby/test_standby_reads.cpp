@@ -2,6 +2,7 @@
 // aggregate reads and an export's file equal the same on the sandbox once replay has caught up,
 // and replay keeps up with the feeder.
 
+#include "export_test_support.h"
 #include "standby_support.h"
 #include "timer_test_support.h"
 
@@ -11,7 +12,6 @@
 #include "shared/shared_state.h"
 #include "support/text_format.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -77,8 +77,7 @@ protected:
         WorkerThread worker(info, ExportServices::standard());
         worker.start();
         worker.wait();
-        QFile file(info.file_name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return exporttest::readFile(info.file_name);
     }
 
     QTemporaryDir dir;
@@ -108,10 +107,12 @@ TEST_F(StandbyReplay, KeepsUpWithTheFeeder)
     std::vector<double> reportedMs;
     for (int i = 0; i < kSamples; ++i) {
         measuredMs.push_back(waitForReplay().count() / 1000.0);
-        reportedMs.push_back(std::stod(db.scalar(
-            "SELECT COALESCE(EXTRACT(EPOCH FROM r.replay_lag) * 1000, 0)"
+        // Whole microseconds: QApplication sets the C locale from the environment, and std::stod
+        // would read a decimal point as the end of the number under a decimal comma.
+        reportedMs.push_back(std::stoll(db.scalar(
+            "SELECT COALESCE(EXTRACT(EPOCH FROM r.replay_lag) * 1000000, 0)::bigint"
             " FROM pg_stat_replication r JOIN pg_replication_slots s ON s.active_pid = r.pid"
-            " WHERE s.slot_name = 'kv_standby'")));
+            " WHERE s.slot_name = 'kv_standby'")) / 1000.0);
         QThread::msleep(250);
     }
     const qint64 fedOnPrimary = fedUntil(db);
