@@ -55,8 +55,6 @@ inline float readFloat4(const char* p)
 // timestamptz travels as microseconds since 2000-01-01T00:00:00Z.
 constexpr qint64 kPostgresEpochOffsetUs = 946684800LL * 1000000;
 
-inline qint64 readTimestamptzMicros(const char* p) { return readInt64(p) + kPostgresEpochOffsetUs; }
-
 // How a result column travels, for the column types our reads take.
 enum class Wire : unsigned char { Int2, Int4, Int8, Float4, Float8, Numeric, Timestamptz };
 
