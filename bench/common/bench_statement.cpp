@@ -1,5 +1,7 @@
 #include "bench_statement.h"
 
+#include "vontrel/type_oids.h"
+
 #include <stdexcept>
 
 namespace bench {
@@ -8,10 +10,10 @@ namespace {
 std::string typeName(Oid oid)
 {
     switch (oid) {
-    case 20: return "int8";
-    case 25: return "text";
-    case 1007: return "int4[]";
-    case 1184: return "timestamptz";
+    case vontrel::kInt8Oid: return "int8";
+    case vontrel::kTextOid: return "text";
+    case vontrel::kInt4ArrayOid: return "int4[]";
+    case vontrel::kTimestamptzOid: return "timestamptz";
     default: throw std::runtime_error("no literal form for parameter type " + std::to_string(oid));
     }
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 namespace csv_export {
 namespace {
@@ -49,6 +50,8 @@ char* writeYear(char* out, long long year)
 // Local time texts "%Y-%m-%d %H:%M:%S" of one block. The zone is set up once, when the block
 // starts, so a changed TZ is seen from the next block on; each row is then one localtime_r,
 // which does not look at the zone again.
+static_assert(std::string_view(EXPORT_TIME_FORMAT) == "%Y-%m-%d %H:%M:%S",
+              "the row writer lays out the export's time format by hand");
 class LocalTimeWriter {
 public:
     LocalTimeWriter() { tzset(); }

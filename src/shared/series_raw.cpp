@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -34,33 +35,26 @@ static_assert(std::numeric_limits<float>::is_iec559, "IEEE floats");
 
 enum Column { kTs = 0, kTag = 1, kValue = 2, kQuality = 3 };
 
-// How a column travels in the binary result.
-enum class Wire { Int2, Int4, Int8, Float4, Float8 };
+using vontrel::binary::readInteger;
+using vontrel::binary::readReal;
+using vontrel::binary::Wire;
 
 struct RawShape {
     Wire ts, tag, value, quality;
 };
 
-bool isInteger(Wire w) { return w == Wire::Int2 || w == Wire::Int4 || w == Wire::Int8; }
-
 Wire wireOf(const PGresult* res, int col, bool realAllowed)
 {
     if (PQfformat(res, col) != 1)
         throw DbError("raw sample column " + std::string(PQfname(res, col)) + " is not binary");
-    Wire w;
-    switch (PQftype(res, col)) {
-    case 21: w = Wire::Int2; break;
-    case 23: w = Wire::Int4; break;
-    case 20: w = Wire::Int8; break;
-    case 700: w = Wire::Float4; break;
-    case 701: w = Wire::Float8; break;
-    default:
+    const std::optional<Wire> w = vontrel::binary::wireIn(
+        PQftype(res, col), {Wire::Int2, Wire::Int4, Wire::Int8, Wire::Float4, Wire::Float8});
+    if (!w)
         throw DbError("raw sample column " + std::string(PQfname(res, col)) +
                       " has an unsupported type (oid " + std::to_string(PQftype(res, col)) + ")");
-    }
-    if (!realAllowed && !isInteger(w))
+    if (!realAllowed && !vontrel::binary::isInteger(*w))
         throw DbError("raw sample column " + std::string(PQfname(res, col)) + " is not an integer");
-    return w;
+    return *w;
 }
 
 RawShape shapeOf(const vontrel::Result& res)
@@ -71,24 +65,6 @@ RawShape shapeOf(const vontrel::Result& res)
     const PGresult* r = res.get();
     return {wireOf(r, kTs, false), wireOf(r, kTag, false), wireOf(r, kValue, true),
             wireOf(r, kQuality, false)};
-}
-
-inline qint64 readInteger(const char* p, Wire w)
-{
-    switch (w) {
-    case Wire::Int2: return vontrel::binary::readInt16(p);
-    case Wire::Int4: return vontrel::binary::readInt32(p);
-    default: return vontrel::binary::readInt64(p);
-    }
-}
-
-inline double readReal(const char* p, Wire w)
-{
-    switch (w) {
-    case Wire::Float8: return vontrel::binary::readFloat8(p);
-    case Wire::Float4: return vontrel::binary::readFloat4(p);
-    default: return static_cast<double>(readInteger(p, w));
-    }
 }
 
 // Runs the raw statement with its failure rules; the result is complete when this returns.

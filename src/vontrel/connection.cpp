@@ -1,16 +1,12 @@
 #include "vontrel/connection.h"
 
 #include "vontrel/db_error.h"
+#include "vontrel/type_oids.h"
 
 #include <climits>
 
 namespace vontrel {
 namespace {
-
-constexpr Oid kInt8Oid = 20;
-constexpr Oid kTextOid = 25;
-constexpr Oid kInt4ArrayOid = 1007;
-constexpr Oid kTimestamptzOid = 1184;
 
 std::string trimmedMessage(const char* message)
 {

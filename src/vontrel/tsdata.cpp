@@ -3,10 +3,13 @@
 #include "support/text_format.h"
 #include "vontrel/binary_read.h"
 #include "vontrel/db_error.h"
+#include "vontrel/type_oids.h"
 
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,11 +27,7 @@ bool isDeclaredValueColumn(const QString& column)
            column == QLatin1String("max_value") || column == QLatin1String("min_value");
 }
 
-// The column types an aggregate row may arrive in; any other type is refused by name.
-enum class Wire : unsigned char { Timestamptz, Int2, Int4, Int8, Float4, Float8, Numeric };
-
-constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kFloat4Oid = 700, kFloat8Oid = 701,
-              kTimestamptzOid = 1184, kNumericOid = 1700;
+using binary::Wire;
 
 // SQL names of the types a misdeclared table is most likely to use, for the refusal's text.
 std::string typeName(Oid oid)
@@ -38,7 +37,7 @@ std::string typeName(Oid oid)
     case kInt8Oid: return "bigint";
     case kInt2Oid: return "smallint";
     case kInt4Oid: return "integer";
-    case 25: return "text";
+    case kTextOid: return "text";
     case kFloat4Oid: return "real";
     case kFloat8Oid: return "double precision";
     case 1043: return "character varying";
@@ -50,49 +49,16 @@ std::string typeName(Oid oid)
     }
 }
 
-[[noreturn]] void refuseColumn(const PGresult* res, int col, const char* expected)
+// How column `col` travels when its type is one of `accepted`; any other type is refused by
+// name, with the `expected` types.
+Wire columnWire(const PGresult* res, int col, std::initializer_list<Wire> accepted,
+                const char* expected)
 {
-    throw DbError("aggregate column " + std::string(PQfname(res, col)) + " is " +
-                  typeName(PQftype(res, col)) + ", expected " + expected);
-}
-
-Wire timeWire(const PGresult* res, int col)
-{
-    if (PQftype(res, col) != kTimestamptzOid)
-        refuseColumn(res, col, "timestamp with time zone");
-    return Wire::Timestamptz;
-}
-
-Wire tagWire(const PGresult* res, int col)
-{
-    switch (PQftype(res, col)) {
-    case kInt2Oid: return Wire::Int2;
-    case kInt4Oid: return Wire::Int4;
-    case kInt8Oid: return Wire::Int8;
-    default: refuseColumn(res, col, "an integer");
-    }
-}
-
-Wire valueWire(const PGresult* res, int col)
-{
-    switch (PQftype(res, col)) {
-    case kFloat4Oid: return Wire::Float4;
-    case kFloat8Oid: return Wire::Float8;
-    case kNumericOid: return Wire::Numeric;
-    default: refuseColumn(res, col, "real, double precision or numeric");
-    }
-}
-
-// Bytes of a fixed-size binary field; 0 for numeric, whose length varies.
-int fixedLength(Wire w)
-{
-    switch (w) {
-    case Wire::Int2: return 2;
-    case Wire::Int4:
-    case Wire::Float4: return 4;
-    case Wire::Numeric: return 0;
-    default: return 8;
-    }
+    const std::optional<Wire> w = binary::wireIn(PQftype(res, col), accepted);
+    if (!w)
+        throw DbError("aggregate column " + std::string(PQfname(res, col)) + " is " +
+                      typeName(PQftype(res, col)) + ", expected " + expected);
+    return *w;
 }
 
 [[noreturn]] void refuseField(const PGresult* res, int row, int col, const char* what)
@@ -103,19 +69,10 @@ int fixedLength(Wire w)
 
 const char* field(const PGresult* res, int row, int col, Wire w)
 {
-    const int expected = fixedLength(w);
+    const int expected = binary::fixedLength(w);
     if (expected != 0 && PQgetlength(res, row, col) != expected)
         refuseField(res, row, col, "unexpected field length");
     return PQgetvalue(res, row, col);
-}
-
-qint64 readInteger(const char* p, Wire w)
-{
-    switch (w) {
-    case Wire::Int2: return binary::readInt16(p);
-    case Wire::Int4: return binary::readInt32(p);
-    default: return binary::readInt64(p);
-    }
 }
 
 // numeric's binary form: digit count, weight (power of 10000 of the first digit), sign, display
@@ -163,12 +120,8 @@ double readNumeric(const PGresult* res, int row, int col)
 
 double readValue(const PGresult* res, int row, int col, Wire w)
 {
-    if (w == Wire::Numeric)
-        return readNumeric(res, row, col);
-    const char* p = field(res, row, col, w);
-    if (w == Wire::Float4)
-        return binary::readFloat4(p);
-    return binary::readFloat8(p);
+    return w == Wire::Numeric ? readNumeric(res, row, col)
+                              : binary::readReal(field(res, row, col, w), w);
 }
 
 }  // namespace
@@ -233,9 +186,10 @@ AggregateResult::AggregateResult(Result result) : result_(std::move(result))
     for (int col = 0; col < 3; ++col)
         if (PQfformat(r, col) != 1)
             throw DbError("aggregate column " + std::string(PQfname(r, col)) + " is not binary");
-    time_ = static_cast<unsigned char>(timeWire(r, 0));
-    tag_ = static_cast<unsigned char>(tagWire(r, 1));
-    value_ = static_cast<unsigned char>(valueWire(r, 2));
+    columnWire(r, 0, {Wire::Timestamptz}, "timestamp with time zone");
+    tag_ = columnWire(r, 1, {Wire::Int2, Wire::Int4, Wire::Int8}, "an integer");
+    value_ = columnWire(r, 2, {Wire::Float4, Wire::Float8, Wire::Numeric},
+                        "real, double precision or numeric");
 }
 
 qint64 AggregateResult::time_stamp(int row) const
@@ -243,7 +197,7 @@ qint64 AggregateResult::time_stamp(int row) const
     const PGresult* r = result_.get();
     if (PQgetisnull(r, row, 0))
         refuseField(r, row, 0, "NULL");
-    const qint64 micros = binary::readInt64(field(r, row, 0, static_cast<Wire>(time_)));
+    const qint64 micros = binary::readInt64(field(r, row, 0, Wire::Timestamptz));
     // The server's infinite stamps, which no bucket has.
     if (micros == std::numeric_limits<qint64>::max() ||
         micros == std::numeric_limits<qint64>::min())
@@ -256,8 +210,7 @@ qint32 AggregateResult::tag_id(int row) const
     const PGresult* r = result_.get();
     if (PQgetisnull(r, row, 1))
         refuseField(r, row, 1, "NULL");
-    const Wire w = static_cast<Wire>(tag_);
-    const qint64 tag = readInteger(field(r, row, 1, w), w);
+    const qint64 tag = binary::readInteger(field(r, row, 1, tag_), tag_);
     if (tag < std::numeric_limits<qint32>::min() || tag > std::numeric_limits<qint32>::max())
         refuseField(r, row, 1, "tag id beyond 32 bits");
     return static_cast<qint32>(tag);
@@ -267,7 +220,7 @@ double AggregateResult::value(int row) const
 {
     const PGresult* r = result_.get();
     return PQgetisnull(r, row, 2) ? std::numeric_limits<double>::quiet_NaN()
-                                  : readValue(r, row, 2, static_cast<Wire>(value_));
+                                  : readValue(r, row, 2, value_);
 }
 
 AggregateRows fetch_aggregated_tsdata_raw(Connection& conn, const QString& table,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vontrel/aware_time.h"
+#include "vontrel/binary_read.h"
 #include "vontrel/connection.h"
 
 #include <QString>
@@ -45,7 +46,8 @@ private:
     explicit AggregateResult(Result result);
 
     Result result_;
-    unsigned char time_ = 0, tag_ = 0, value_ = 0;  // how each column travels
+    // How the tag id and the value travel; the stamp is always timestamptz.
+    binary::Wire tag_ = binary::Wire::Int4, value_ = binary::Wire::Float8;
 };
 
 // The statement of fetch_aggregated_tsdata_raw, its result left in place.
