@@ -115,7 +115,7 @@ void check_png_chunks(const QByteArray& file)
     const auto size = static_cast<std::size_t>(file.size());
     std::size_t pos = app_const::PNG_SIGNATURE_BYTES;
     std::size_t textChunks = 0;
-    while (size - pos >= kChunkFrameBytes) {
+    while (pos + kChunkFrameBytes <= size) {
         const std::size_t length = bigEndian32(data + pos);
         if (length > size - pos - kChunkFrameBytes)
             break;
