@@ -3,6 +3,8 @@
 #include "app/app_constants.h"
 #include "app/png_text_file.h"
 
+#include <QtEndian>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -18,11 +20,6 @@ using app_const::MAX_TEXT_CHUNKS;
 
 // Length, type and CRC around each chunk's data.
 constexpr std::size_t kChunkFrameBytes = 12;
-
-quint32 bigEndian32(const unsigned char* p)
-{
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
 
 struct Bytes {
     const unsigned char* data;
@@ -116,14 +113,14 @@ void check_png_chunks(const QByteArray& file)
     std::size_t pos = app_const::PNG_SIGNATURE_BYTES;
     std::size_t textChunks = 0;
     while (pos + kChunkFrameBytes <= size) {
-        const std::size_t length = bigEndian32(data + pos);
+        const std::size_t length = qFromBigEndian<quint32>(data + pos);
         if (length > size - pos - kChunkFrameBytes)
             break;
         const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
         const Bytes body{data + pos + 8, length};
         const quint32 crc =
             static_cast<quint32>(crc32(0, data + pos + 4, static_cast<uInt>(length + 4)));
-        if (crc != bigEndian32(body.data + length))
+        if (crc != qFromBigEndian<quint32>(body.data + length))
             throw PngFileError("bad CRC in a " + type + " chunk");
         if (type == "IEND")
             return;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -18,8 +19,7 @@ namespace apptest {
 inline QByteArray bigEndian32(quint32 v)
 {
     QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    qToBigEndian(v, b.data());
     return b;
 }
 
