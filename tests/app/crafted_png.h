@@ -117,6 +117,13 @@ inline std::vector<CraftedFile> craftedFiles()
              return withChunks(g, "TagName", {{"tEXt", QByteArray("TagName\0FT101\0|x", 16)}});
          },
          "the text of 'TagName' holds a NUL byte"},
+        {"NulInsideACompressedText",
+         [](const QByteArray& g) {
+             // qCompress puts the length before the zlib stream.
+             const QByteArray stream = qCompress(QByteArray("FT101\0|x", 8)).mid(4);
+             return withChunks(g, "TagName", {{"zTXt", QByteArray("TagName\0\0", 9) + stream}});
+         },
+         "the text of 'TagName' holds a NUL byte"},
         {"Truncated", [](const QByteArray& g) { return g.left(g.size() - 20); },
          "ends before its IEND chunk"},
         {"ThousandsOfTextChunks",
