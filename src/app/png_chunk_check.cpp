@@ -62,16 +62,14 @@ std::optional<Bytes> afterNul(Bytes field, std::size_t* fieldLength)
 
 void checkText(const std::string& key, Bytes text, bool compressed)
 {
-    std::string plain;
+    std::optional<std::string> plain;
     if (compressed) {
-        const std::optional<std::string> out = inflated(text);
-        if (!out)
+        plain = inflated(text);
+        if (!plain)
             throw PngFileError("the compressed text of '" + key + "' does not inflate");
-        plain = *out;
-    } else {
-        plain.assign(reinterpret_cast<const char*>(text.data), text.size);
+        text = {reinterpret_cast<const unsigned char*>(plain->data()), plain->size()};
     }
-    if (plain.find('\0') != std::string::npos)
+    if (std::memchr(text.data, 0, text.size))
         throw PngFileError("the text of '" + key + "' holds a NUL byte");
 }
 
