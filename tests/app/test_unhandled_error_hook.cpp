@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -280,6 +282,18 @@ TEST(UnhandledErrorHookDeathTest, ErrorLeavingMainIsReportedThenTheProcessEnds)
         ::testing::ExitedWithCode(1),
         "Unhandled exception.*BOX\\[Traceback \\(most recent call last\\):.*std::runtime_error: "
         "left main");
+}
+
+TEST(UnhandledErrorHookDeathTest, InstalledTwiceAnEndWithoutAnErrorStillReachesThePreviousHandler)
+{
+    // The tests install the hook once each; the handler before the first stays the one called.
+    EXPECT_EXIT(
+        {
+            install_unhandled_error_hook();
+            install_unhandled_error_hook();
+            std::terminate();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
 }
 
 #include "test_unhandled_error_hook.moc"
