@@ -161,9 +161,7 @@ public:
 
 // The program's routing: errors that slots' guards catch go to qt_exception_hook.
 class HookInstalled : public ::testing::Test {
-protected:
-    void SetUp() override { install_unhandled_error_hook(); }
-    void TearDown() override { slot_guard::set_error_sink({}); }
+    apptest::InstalledErrorHook hook_;
 };
 
 }  // namespace
