@@ -241,6 +241,39 @@ TEST_F(HookInstalled, AnEventHandlersGuardReportsTheErrorOnce)
     EXPECT_EQ(log.count("Unhandled exception"), 1);
 }
 
+namespace {
+
+// Its clean-up throws and catches an error of its own.
+struct CleanupThatFails {
+    [[gnu::noinline]] ~CleanupThatFails()
+    {
+        try {
+            throw std::logic_error("clean-up");
+        } catch (const std::logic_error&) {
+        }
+    }
+};
+
+[[gnu::noinline]] void failWhileCleaningUp()
+{
+    CleanupThatFails cleanup;
+    throw std::runtime_error("first");
+}
+
+}  // namespace
+
+TEST_F(HookInstalled, AnErrorCaughtWhileAnotherUnwindsLeavesTheReportedOnesTrace)
+{
+    ui_seam::Script script;
+    slot_guard::run_guarded(failWhileCleaningUp);
+
+    ASSERT_EQ(script.boxes().size(), 1u);
+    const QString& text = script.boxes()[0].text;
+    EXPECT_TRUE(text.endsWith("\nstd::runtime_error: first\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("failWhileCleaningUp()")) << text.toStdString();
+    EXPECT_FALSE(text.contains("~CleanupThatFails")) << text.toStdString();
+}
+
 TEST(UnhandledErrorHook, BeforeTheHookTheGuardLogsTheErrorWithItsTrace)
 {
     LogCapture log;
