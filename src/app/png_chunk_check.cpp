@@ -3,6 +3,8 @@
 #include "app/app_constants.h"
 #include "app/png_text_file.h"
 
+#include <QtEndian>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -18,11 +20,6 @@ using app_const::MAX_TEXT_CHUNKS;
 
 // Length, type and CRC around each chunk's data.
 constexpr std::size_t kChunkFrameBytes = 12;
-
-quint32 bigEndian32(const unsigned char* p)
-{
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
 
 struct Bytes {
     const unsigned char* data;
@@ -65,16 +62,14 @@ std::optional<Bytes> afterNul(Bytes field, std::size_t* fieldLength)
 
 void checkText(const std::string& key, Bytes text, bool compressed)
 {
-    std::string plain;
+    std::optional<std::string> plain;
     if (compressed) {
-        const std::optional<std::string> out = inflated(text);
-        if (!out)
+        plain = inflated(text);
+        if (!plain)
             throw PngFileError("the compressed text of '" + key + "' does not inflate");
-        plain = *out;
-    } else {
-        plain.assign(reinterpret_cast<const char*>(text.data), text.size);
+        text = {reinterpret_cast<const unsigned char*>(plain->data()), plain->size()};
     }
-    if (plain.find('\0') != std::string::npos)
+    if (std::memchr(text.data, 0, text.size))
         throw PngFileError("the text of '" + key + "' holds a NUL byte");
 }
 
@@ -115,15 +110,15 @@ void check_png_chunks(const QByteArray& file)
     const auto size = static_cast<std::size_t>(file.size());
     std::size_t pos = app_const::PNG_SIGNATURE_BYTES;
     std::size_t textChunks = 0;
-    while (size - pos >= kChunkFrameBytes) {
-        const std::size_t length = bigEndian32(data + pos);
+    while (pos + kChunkFrameBytes <= size) {
+        const std::size_t length = qFromBigEndian<quint32>(data + pos);
         if (length > size - pos - kChunkFrameBytes)
             break;
         const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
         const Bytes body{data + pos + 8, length};
         const quint32 crc =
             static_cast<quint32>(crc32(0, data + pos + 4, static_cast<uInt>(length + 4)));
-        if (crc != bigEndian32(body.data + length))
+        if (crc != qFromBigEndian<quint32>(body.data + length))
             throw PngFileError("bad CRC in a " + type + " chunk");
         if (type == "IEND")
             return;

@@ -109,7 +109,11 @@ void report_unhandled_exception(const std::exception_ptr& error, const QStringLi
 
 void install_unhandled_error_hook()
 {
-    g_previousTerminate = std::set_terminate(onTerminate);
+    // Installed again, it must not take itself for the handler before it: an end without an
+    // error would call it again and again.
+    if (const std::terminate_handler previous = std::set_terminate(onTerminate);
+        previous != onTerminate)
+        g_previousTerminate = previous;
     // Errors that the other modules' slots catch at the Qt boundary end here too.
     slot_guard::set_error_sink([](const std::exception_ptr& error) {
         report_unhandled_exception(error, framesWhereThrown(error));

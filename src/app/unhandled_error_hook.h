@@ -24,7 +24,7 @@ void report_unhandled_exception(const std::exception_ptr& error, const QStringLi
 
 // Makes qt_exception_hook the receiver of errors that leave main() or otherwise end in
 // std::terminate (after the report the process ends with exit code 1), and of the errors that
-// other modules' slots catch at the Qt boundary (slot_guard).
+// other modules' slots catch at the Qt boundary (slot_guard). Installing it again changes nothing.
 void install_unhandled_error_hook();
 
 // What shows the box; tests replace it to see the text or to make showing it fail. Returns the

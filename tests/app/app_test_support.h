@@ -1,9 +1,12 @@
 #pragma once
 
 // Helpers of the application tests: shared records reset to a fresh process with a connection
-// that fails at once, printable Qt texts, and the chunks of a PNG file.
+// that fails at once, the error hook installed for one test, printable Qt texts, and the chunks of
+// a PNG file.
 
+#include "app/unhandled_error_hook.h"
 #include "shared/shared_state.h"
+#include "shims/slot_guard.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +45,16 @@ protected:
         useUnreachableDatabase();
     }
     void TearDown() override { reset_shared_state_for_tests(); }
+};
+
+// The program's routing of errors while it lives: the unhandled-error hook installed, and the
+// slot guard's own log line back afterwards, however the test ends.
+class InstalledErrorHook {
+public:
+    InstalledErrorHook() { install_unhandled_error_hook(); }
+    ~InstalledErrorHook() { slot_guard::set_error_sink({}); }
+    InstalledErrorHook(const InstalledErrorHook&) = delete;
+    InstalledErrorHook& operator=(const InstalledErrorHook&) = delete;
 };
 
 inline bool sameReal(double a, double b)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -18,8 +19,7 @@ namespace apptest {
 inline QByteArray bigEndian32(quint32 v)
 {
     QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    qToBigEndian(v, b.data());
     return b;
 }
 
@@ -115,6 +115,13 @@ inline std::vector<CraftedFile> craftedFiles()
         {"NulInsideATExtText",
          [](const QByteArray& g) {
              return withChunks(g, "TagName", {{"tEXt", QByteArray("TagName\0FT101\0|x", 16)}});
+         },
+         "the text of 'TagName' holds a NUL byte"},
+        {"NulInsideACompressedText",
+         [](const QByteArray& g) {
+             // qCompress puts the length before the zlib stream.
+             const QByteArray stream = qCompress(QByteArray("FT101\0|x", 8)).mid(4);
+             return withChunks(g, "TagName", {{"zTXt", QByteArray("TagName\0\0", 9) + stream}});
          },
          "the text of 'TagName' holds a NUL byte"},
         {"Truncated", [](const QByteArray& g) { return g.left(g.size() - 20); },

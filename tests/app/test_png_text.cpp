@@ -1,3 +1,4 @@
+#include "app/png_chunk_check.h"
 #include "app/png_text_file.h"
 #include "app/screenshot_settings.h"
 #include "app_test_support.h"
@@ -176,4 +177,12 @@ TEST(PngText, ThousandTextChunksAreStillRead)
     for (int i = 0; i < 1000; ++i)
         many.push_back({"k" + QString::number(i), "v"});
     EXPECT_EQ(pngtext::decode_png_text(pngtext::encode_png(sampleImage(), many)).size(), 1000u);
+}
+
+TEST(PngText, ChunkCheckReadsNothingPastAFileShorterThanTheSignature)
+{
+    // A complete file in memory, of which only the first bytes are handed over.
+    const QByteArray whole = apptest::pngFile({{"IEND", QByteArray()}});
+    const QByteArray cut = QByteArray::fromRawData(whole.constData(), 4);
+    EXPECT_THROW(pngtext::check_png_chunks(cut), pngtext::PngFileError);
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -159,9 +161,7 @@ public:
 
 // The program's routing: errors that slots' guards catch go to qt_exception_hook.
 class HookInstalled : public ::testing::Test {
-protected:
-    void SetUp() override { install_unhandled_error_hook(); }
-    void TearDown() override { slot_guard::set_error_sink({}); }
+    apptest::InstalledErrorHook hook_;
 };
 
 }  // namespace
@@ -241,6 +241,39 @@ TEST_F(HookInstalled, AnEventHandlersGuardReportsTheErrorOnce)
     EXPECT_EQ(log.count("Unhandled exception"), 1);
 }
 
+namespace {
+
+// Its clean-up throws and catches an error of its own.
+struct CleanupThatFails {
+    [[gnu::noinline]] ~CleanupThatFails()
+    {
+        try {
+            throw std::logic_error("clean-up");
+        } catch (const std::logic_error&) {
+        }
+    }
+};
+
+[[gnu::noinline]] void failWhileCleaningUp()
+{
+    CleanupThatFails cleanup;
+    throw std::runtime_error("first");
+}
+
+}  // namespace
+
+TEST_F(HookInstalled, AnErrorCaughtWhileAnotherUnwindsLeavesTheReportedOnesTrace)
+{
+    ui_seam::Script script;
+    slot_guard::run_guarded(failWhileCleaningUp);
+
+    ASSERT_EQ(script.boxes().size(), 1u);
+    const QString& text = script.boxes()[0].text;
+    EXPECT_TRUE(text.endsWith("\nstd::runtime_error: first\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("failWhileCleaningUp()")) << text.toStdString();
+    EXPECT_FALSE(text.contains("~CleanupThatFails")) << text.toStdString();
+}
+
 TEST(UnhandledErrorHook, BeforeTheHookTheGuardLogsTheErrorWithItsTrace)
 {
     LogCapture log;
@@ -280,6 +313,18 @@ TEST(UnhandledErrorHookDeathTest, ErrorLeavingMainIsReportedThenTheProcessEnds)
         ::testing::ExitedWithCode(1),
         "Unhandled exception.*BOX\\[Traceback \\(most recent call last\\):.*std::runtime_error: "
         "left main");
+}
+
+TEST(UnhandledErrorHookDeathTest, InstalledTwiceAnEndWithoutAnErrorStillReachesThePreviousHandler)
+{
+    // The tests install the hook once each; the handler before the first stays the one called.
+    EXPECT_EXIT(
+        {
+            install_unhandled_error_hook();
+            install_unhandled_error_hook();
+            std::terminate();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
 }
 
 #include "test_unhandled_error_hook.moc"

@@ -1,14 +1,12 @@
 #include "acquisition/disp_data_timer.h"
 #include "app/png_text_file.h"
 #include "app/screenshot_settings.h"
-#include "app/unhandled_error_hook.h"
 #include "app/viewer_tab_widget.h"
 #include "app_test_support.h"
 #include "crafted_png.h"
 #include "log_capture.h"
 #include "plot/graph_widget.h"
 #include "plot/trend_curve.h"
-#include "shims/slot_guard.h"
 #include "shims/ui_seam.h"
 #include "table/data_grid_panel.h"
 #include "table/value_format.h"
@@ -287,7 +285,7 @@ TEST_F(ViewerTab, SaveDialogWritesTheChosenFileAndLoadDialogRestoresIt)
 TEST_F(ViewerTab, FailedSaveIsAnUnexpectedErrorAndTheTabStaysUsable)
 {
     LogCapture log;
-    install_unhandled_error_hook();
+    const apptest::InstalledErrorHook hook;
     ui_seam::Script script;
     script.answerFileName(dir.filePath("no/such/folder/shot.png"));
     script.answerFileName(dir.filePath("shot.png"));
@@ -301,7 +299,6 @@ TEST_F(ViewerTab, FailedSaveIsAnUnexpectedErrorAndTheTabStaysUsable)
         << script.boxes()[0].text.toStdString();
 
     emit tab->graph_widget->save_screenshot_signal();
-    slot_guard::set_error_sink({});
     EXPECT_TRUE(QFile::exists(dir.filePath("shot.png")));
 }
 

@@ -41,8 +41,7 @@ constexpr DemoTag kTags[MAXLINE] = {
     {"FI-301", "Steam flow", 0, 20},             {"TI-501", "Outside temperature", -20, 40},
 };
 
-constexpr int kWindowSeconds = 1800;  // the time bar's initial "30min"
-constexpr qint64 kEnd = 1700000000;   // a fixed end, so every run draws the same curves
+constexpr qint64 kEnd = 1700000000;  // a fixed end, so every run draws the same curves
 
 // A slow wave per tag, offset so the curves spread over the plot.
 float sample(int tag, int second)
@@ -53,12 +52,14 @@ float sample(int tag, int second)
     return float(0.08 + 0.84 * (tag + 0.5) / MAXLINE + 0.04 * wave);
 }
 
+// Fills the viewer's first window, the period its time bar shows.
 void fillSharedState()
 {
+    const int windowSeconds = int(table_data_global.timeInfo.duration_sec);
     GraphData& graph = graph_data_global;
     graph.time_array.clear();
-    for (int s = 0; s < kWindowSeconds; ++s)
-        graph.time_array.push_back(kEnd - kWindowSeconds + 1 + s);
+    for (int s = 0; s < windowSeconds; ++s)
+        graph.time_array.push_back(kEnd - windowSeconds + 1 + s);
     graph.data_array = FloatMatrix(graph.time_array.size(), MAXLINE);
     graph.address.clear();
     graph.sample_unit = QStringLiteral("sec");
@@ -73,12 +74,11 @@ void fillSharedState()
         row.LowerLimit = t.lower;
         row.UpperLimit = t.upper;
         graph.address[row.DBID] = i;
-        for (int s = 0; s < kWindowSeconds; ++s)
+        for (int s = 0; s < windowSeconds; ++s)
             graph.data_array.at(std::size_t(s), std::size_t(i)) =
                 float(t.lower + (t.upper - t.lower) * sample(i, s));
         row.Current = graph.data_array.at(graph.time_array.size() - 1, std::size_t(i));
     }
-    table_data_global.timeInfo.duration_sec = kWindowSeconds;
     table_data_global.timeInfo.currenttime = kEnd;
 }
 
