@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <stdexcept>
@@ -69,10 +68,14 @@ Scientific splitScientific(const char* begin, const char* end)
     s.text = std::string_view(begin, static_cast<std::size_t>(end - begin));
     s.negative = *begin == '-';
     const char* digits = s.negative ? begin + 1 : begin;
-    const char* e = std::find(digits, end, 'e');
     s.lead = *digits;
-    if (e - digits > 2)
-        s.rest = std::string_view(digits + 2, static_cast<std::size_t>(e - digits - 2));
+    const char* e = digits + 1;
+    if (*e == '.') {
+        const char* restBegin = ++e;
+        while (*e != 'e')
+            ++e;
+        s.rest = std::string_view(restBegin, static_cast<std::size_t>(e - restBegin));
+    }
     for (const char* p = e + 2; p != end; ++p)
         s.exponent = s.exponent * 10 + (*p - '0');
     if (e[1] == '-')
@@ -83,10 +86,12 @@ Scientific splitScientific(const char* begin, const char* end)
 // Python's repr switches to scientific notation outside 1e-4 <= |v| < 1e16.
 bool scientificExponent(int exponent) { return exponent < -4 || exponent >= 16; }
 
+// The texts are a few bytes: a loop costs less than a call to memcpy.
 char* copyText(char* out, std::string_view text)
 {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
+    for (char c : text)
+        *out++ = c;
+    return out;
 }
 
 // Lays out `sci` at `out` in scientific or plain notation, as Python's repr writes a number;
