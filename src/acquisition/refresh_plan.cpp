@@ -55,14 +55,19 @@ QString sample_unit_for(qint64 duration_sec)
     return kUnitHour;
 }
 
+std::optional<QString> aggregate_table_of(const QString& sample_unit)
+{
+    if (sample_unit == kUnitMin)
+        return kMinuteTable;
+    if (sample_unit == kUnitHour)
+        return kHourTable;
+    return std::nullopt;
+}
+
 qint64 grid_step_of(const QString& sample_unit)
 {
-    // The grid the unit's read builds: the step of the table it reads, one second raw.
-    if (sample_unit == kUnitMin)
-        return vontrel::aggregate_table_step(kMinuteTable);
-    if (sample_unit == kUnitHour)
-        return vontrel::aggregate_table_step(kHourTable);
-    return 1;
+    const auto table = aggregate_table_of(sample_unit);
+    return table ? vontrel::aggregate_table_step(*table) : 1;
 }
 
 std::vector<qint64> displayed_tag_ids(const std::vector<TableDatum>& rows)

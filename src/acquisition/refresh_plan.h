@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace acquisition {
@@ -32,7 +33,11 @@ qint64 right_extension_start(const std::vector<qint64>& time_array);
 // "sec" up to 12 h + 10 s, "min" up to 30 d + 10 s, "hour" beyond.
 QString sample_unit_for(qint64 duration_sec);
 
-// The grid step in seconds of a sample unit's rows (1 for an unknown unit).
+// The aggregate table an aggregate unit reads ("tsdata_minutely" for "min", "tsdata_hourly" for
+// "hour"); none for "sec" and unknown units.
+std::optional<QString> aggregate_table_of(const QString& sample_unit);
+
+// The grid step in seconds of a sample unit's rows: its table's step, else 1.
 qint64 grid_step_of(const QString& sample_unit);
 
 // The tag ids of the used rows, each once, ascending: the column order then depends on the set

@@ -1,6 +1,7 @@
 #include "acquisition/work_task.h"
 
 #include "acquisition/acquisition_constants.h"
+#include "acquisition/refresh_plan.h"
 #include "vontrel/db_error.h"
 
 #include <spdlog/spdlog.h>
@@ -54,11 +55,8 @@ SeriesResult WorkTask::read() const
         throw vontrel::DbError("no database connection");
     if (sample_unit == kUnitSec)
         return fetch_tsdata_aligned_arrays(*db_conn, address, start_time, end_time);
-    if (sample_unit == kUnitMin)
-        return fetch_aggregated_tsdata_aligned_arrays(*db_conn, kMinuteTable, kAggregateValueColumn,
-                                                      address, start_time, end_time);
-    if (sample_unit == kUnitHour)
-        return fetch_aggregated_tsdata_aligned_arrays(*db_conn, kHourTable, kAggregateValueColumn,
+    if (const auto table = aggregate_table_of(sample_unit))
+        return fetch_aggregated_tsdata_aligned_arrays(*db_conn, *table, kAggregateValueColumn,
                                                       address, start_time, end_time);
     throw std::invalid_argument("unknown sample unit '" + sample_unit.toStdString() + "'");
 }

@@ -1,8 +1,8 @@
 #include "support/text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <stdexcept>
@@ -52,71 +52,98 @@ bool equalsAsciiWord(QStringView text, std::string_view lowerWord)
     return true;
 }
 
-}  // namespace
+// A shortest scientific text as to_chars writes it ("-1.2345e+02", "1e-05", "0e+00": the
+// exponent with a sign and at least two digits), split into its parts.
+struct Scientific {
+    std::string_view text;
+    bool negative;
+    char lead;              // the digit before the point
+    std::string_view rest;  // the digits after it, if any
+    int exponent;
+};
 
-namespace {
-
-// Decimal exponent of a scientific text.
-int exponentOf(std::string_view sci)
+Scientific splitScientific(const char* begin, const char* end)
 {
-    const std::size_t ePos = sci.find('e');
-    int exponent = 0;
-    std::from_chars(sci.data() + ePos + 2, sci.data() + sci.size(), exponent);
-    return sci[ePos + 1] == '-' ? -exponent : exponent;
-}
-
-// Lays out the shortest scientific text `sci` ("-1.2345e+02", "1e-05", "0e+00") in scientific
-// or plain notation, as Python's repr writes a double.
-QString laidOut(std::string_view sci, bool scientific)
-{
-    // to_chars already writes the exponent with a sign and at least two digits.
-    if (scientific)
-        return QString::fromLatin1(sci.data(), static_cast<int>(sci.size()));
-    const std::size_t ePos = sci.find('e');
-    const int exponent = exponentOf(sci);
-    const bool negative = sci.front() == '-';
-    std::string digits;
-    for (char c : sci.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0)))
-        if (c != '.')
-            digits += c;
-
-    std::string out = negative ? "-" : "";
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
-    } else {
-        const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out += digits;
-            out.append(intDigits - digits.size(), '0');
-            out += ".0";
-        } else {
-            out += digits.substr(0, intDigits);
-            out += '.';
-            out += digits.substr(intDigits);
-        }
+    Scientific s{};
+    s.text = std::string_view(begin, static_cast<std::size_t>(end - begin));
+    s.negative = *begin == '-';
+    const char* digits = s.negative ? begin + 1 : begin;
+    s.lead = *digits;
+    const char* e = digits + 1;
+    if (*e == '.') {
+        const char* restBegin = ++e;
+        while (*e != 'e')
+            ++e;
+        s.rest = std::string_view(restBegin, static_cast<std::size_t>(e - restBegin));
     }
-    return QString::fromLatin1(out.data(), static_cast<int>(out.size()));
+    for (const char* p = e + 2; p != end; ++p)
+        s.exponent = s.exponent * 10 + (*p - '0');
+    if (e[1] == '-')
+        s.exponent = -s.exponent;
+    return s;
 }
 
 // Python's repr switches to scientific notation outside 1e-4 <= |v| < 1e16.
 bool scientificExponent(int exponent) { return exponent < -4 || exponent >= 16; }
 
-// The float's own shortest digits as the double nearest to them, in scientific form: that
-// double's shortest text is the same digits (at most nine, far below a double's precision).
-// Scientific form, since the plain form writes every integer digit (123456792, not ...90).
-std::string float32Digits(float v)
+// The texts are a few bytes: a loop costs less than a call to memcpy.
+char* copyText(char* out, std::string_view text)
 {
-    char buf[32];
-    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    double widened = 0.0;
-    const auto read = std::from_chars(buf, written.ptr, widened);
-    if (written.ec != std::errc() || read.ec != std::errc())
-        throw std::logic_error("float32Text: cannot convert a finite float");
-    char out[64];
-    const auto res = std::to_chars(out, out + sizeof out, widened, std::chars_format::scientific);
-    return std::string(out, res.ptr);
+    for (char c : text)
+        *out++ = c;
+    return out;
+}
+
+// Lays out `sci` at `out` in scientific or plain notation, as Python's repr writes a number;
+// returns the end of the text.
+char* writeLaidOut(char* out, const Scientific& sci, bool scientific)
+{
+    if (scientific)
+        return copyText(out, sci.text);
+    if (sci.negative)
+        *out++ = '-';
+    if (sci.exponent < 0) {
+        out = copyText(out, "0.");
+        out = std::fill_n(out, -sci.exponent - 1, '0');
+        *out++ = sci.lead;
+        return copyText(out, sci.rest);
+    }
+    *out++ = sci.lead;
+    const auto restIntDigits = static_cast<std::size_t>(sci.exponent);
+    if (sci.rest.size() <= restIntDigits) {
+        out = copyText(out, sci.rest);
+        out = std::fill_n(out, restIntDigits - sci.rest.size(), '0');
+        return copyText(out, ".0");
+    }
+    out = copyText(out, sci.rest.substr(0, restIntDigits));
+    *out++ = '.';
+    return copyText(out, sci.rest.substr(restIntDigits));
+}
+
+// The float's own shortest digits, laid out in the notation its digits (Python's repr) or its
+// value choose; "nan", "inf", "-inf".
+char* writeFloat32(char* out, float v, bool notationByValue)
+{
+    if (std::isnan(v))
+        return copyText(out, "nan");
+    if (std::isinf(v))
+        return copyText(out, v < 0 ? "-inf" : "inf");
+    // Scientific form, since the plain form writes every integer digit (123456792, not ...90).
+    char buf[FLOAT32_TEXT_MAX_BYTES];
+    const char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+    const Scientific sci = splitScientific(buf, end);
+    const double magnitude = std::fabs(static_cast<double>(v));
+    const bool scientific = notationByValue
+                                ? magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16)
+                                : scientificExponent(sci.exponent);
+    return writeLaidOut(out, sci, scientific);
+}
+
+QString float32TextOf(float v, bool notationByValue)
+{
+    char buf[FLOAT32_TEXT_MAX_BYTES];
+    const char* end = writeFloat32(buf, v, notationByValue);
+    return QString::fromLatin1(buf, static_cast<int>(end - buf));
 }
 
 }  // namespace
@@ -125,83 +152,22 @@ QString shortestNumberText(double v)
 {
     if (!std::isfinite(v))
         return nonFiniteText(v);
-    char buf[64];
+    // At most 24 bytes either way: "-1.2345678901234567e-308", "-0.00012345678901234567".
+    char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    return laidOut(sci, scientificExponent(exponentOf(sci)));
+    const Scientific sci = splitScientific(buf, res.ptr);
+    char out[32];
+    const char* end = writeLaidOut(out, sci, scientificExponent(sci.exponent));
+    return QString::fromLatin1(out, static_cast<int>(end - out));
 }
 
 QString shortestNumberText(float v) { return shortestNumberText(static_cast<double>(v)); }
 
-QString float32Text(float v)
-{
-    if (!std::isfinite(v))
-        return nonFiniteText(v);
-    const std::string sci = float32Digits(v);
-    return laidOut(sci, scientificExponent(exponentOf(sci)));
-}
+QString float32Text(float v) { return float32TextOf(v, false); }
 
-char* writeFloat32TextByValue(char* out, float v)
-{
-    const auto copy = [&out](std::string_view text) {
-        std::memcpy(out, text.data(), text.size());
-        return out + text.size();
-    };
-    if (std::isnan(v))
-        return copy("nan");
-    if (std::isinf(v))
-        return copy(v < 0 ? "-inf" : "inf");
-    const double magnitude = std::fabs(static_cast<double>(v));
-    const bool scientific = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
-    // Shortest round-trip digits, with a signed exponent of at least two digits: "1.2345679e+08".
-    if (scientific)
-        return std::to_chars(out, out + FLOAT32_TEXT_MAX_BYTES, v, std::chars_format::scientific)
-            .ptr;
-    char sci[FLOAT32_TEXT_MAX_BYTES];
-    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
-    const char* p = sci;
-    if (*p == '-')
-        *out++ = *p++;
-    char digits[16];
-    int count = 0;
-    digits[count++] = *p++;
-    if (*p == '.')
-        for (++p; *p != 'e'; ++p)
-            digits[count++] = *p;
-    ++p;  // 'e'
-    const bool negativeExponent = *p++ == '-';
-    int exponent = 0;
-    for (; p != end; ++p)
-        exponent = exponent * 10 + (*p - '0');
-    if (negativeExponent)
-        exponent = -exponent;
+char* writeFloat32TextByValue(char* out, float v) { return writeFloat32(out, v, true); }
 
-    if (exponent < 0) {
-        *out++ = '0';
-        *out++ = '.';
-        for (int i = -1; i > exponent; --i)
-            *out++ = '0';
-        return copy(std::string_view(digits, static_cast<std::size_t>(count)));
-    }
-    const int integerDigits = exponent + 1;
-    if (count <= integerDigits) {
-        out = copy(std::string_view(digits, static_cast<std::size_t>(count)));
-        for (int i = count; i < integerDigits; ++i)
-            *out++ = '0';
-        return copy(".0");
-    }
-    out = copy(std::string_view(digits, static_cast<std::size_t>(integerDigits)));
-    *out++ = '.';
-    return copy(std::string_view(digits + integerDigits,
-                                 static_cast<std::size_t>(count - integerDigits)));
-}
-
-QString float32TextByValue(float v)
-{
-    char buf[FLOAT32_TEXT_MAX_BYTES];
-    const char* end = writeFloat32TextByValue(buf, v);
-    return QString::fromLatin1(buf, static_cast<int>(end - buf));
-}
+QString float32TextByValue(float v) { return float32TextOf(v, true); }
 
 QString fixedText(double v, int decimals)
 {

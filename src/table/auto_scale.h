@@ -14,7 +14,8 @@ struct LimitRange {
 
 // The finite data (NaN and infinities left out) fill bands numerator_start..numerator_end of
 // `denominator` equal bands counted from the top, with 5 % of the range added at both ends; a
-// flat curve is centred in a span of 2. nullopt for fewer than five values (NaN included) or no finite value.
+// flat curve is centred in a span of 2. nullopt for fewer than five samples (NaN and infinities
+// counted) or no finite one.
 std::optional<LimitRange> autoScaleRange(const ColumnView& data, int denominator,
                                          int numerator_start, int numerator_end);
 

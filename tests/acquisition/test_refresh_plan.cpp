@@ -102,6 +102,15 @@ TEST(SampleUnit, FollowsTheWindowLength)
         EXPECT_EQ(sample_unit_for(duration), unit) << duration;
 }
 
+// The grid a unit's read lays its rows on, which a right extension's kept rows start on.
+TEST(SampleUnit, GridStepOfTheTableItReads)
+{
+    const std::pair<QString, qint64> cases[] = {
+        {kUnitSec, 1}, {kUnitMin, 60}, {kUnitHour, 3600}, {QStringLiteral("day"), 1}};
+    for (const auto& [unit, step] : cases)
+        EXPECT_EQ(grid_step_of(unit), step) << unit.toStdString();
+}
+
 TEST(DisplayedTags, UsedRowsOnceInAscendingOrder)
 {
     std::vector<TableDatum> rows(MAXLINE);

@@ -1,5 +1,5 @@
 // Runtime mode against the sandbox with autocommit off: the window follows the server's clock,
-// one tick after another, on the one-second grid and on the minute grid.
+// one tick after another, on the one-second, minute and hour grids.
 
 #include "acquisition/acquisition_constants.h"
 #include "log_capture.h"

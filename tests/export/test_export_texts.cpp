@@ -93,8 +93,8 @@ std::vector<qint64> timeSweep()
     return times;
 }
 
-// A value as the file writes it, from the screen file's text, which lays out the same shortest
-// digits its own way: the two notations differ only at +-0.0001f, whose value lies below 0.0001.
+// A value as the file writes it, from the screen file's text: the two notations differ only at
+// +-0.0001f, whose value lies below 0.0001.
 QString fileValueText(float v)
 {
     if (v == 0.0001f || v == -0.0001f)

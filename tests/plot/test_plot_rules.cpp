@@ -10,6 +10,9 @@
 #include "plot/time_ticks.h"
 #include "plot/y_scale.h"
 
+#include <QImage>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -432,4 +435,17 @@ TEST(PlotRules, LightAndDarkThemes)
     EXPECT_EQ(dark.axis_colour, QColor(Qt::white));
     EXPECT_EQ(dark.date_label_style_sheet, date_label_style_sheet("white"));
     EXPECT_TRUE(dark_style_sheet().contains("background-color: #19232d;"));
+}
+
+// A picture the sheet names but the program lacks is silently left out (checked boxes
+// without a tick).
+TEST(PlotRules, DarkStyleSheetPicturesAreResourcesThatLoad)
+{
+    const QRegularExpression url(QStringLiteral(R"(url\((:/[^)]+)\))"));
+    int pictures = 0;
+    for (auto it = url.globalMatch(dark_style_sheet()); it.hasNext(); ++pictures) {
+        const QString path = it.next().captured(1);
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+    }
+    EXPECT_GT(pictures, 0);
 }
