@@ -51,3 +51,26 @@ function(kv_bench_smoke name)
     set_tests_properties(${name}_smoke PROPERTIES FIXTURES_REQUIRED pg_sandbox)
   endif()
 endfunction()
+
+# Puts the throw hook into every program of the build, whichever way it was made (kv_program,
+# kv_test or a bare add_executable), so that no link line can leave one without it, and lists
+# the programs in KV_PROGRAM_LIST for the test that checks their bindings. Called once, after
+# every directory has been added.
+function(kv_hook_every_program)
+  set(programs "")
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_link_libraries(${target} PRIVATE throw_hook)
+        string(APPEND programs "$<TARGET_FILE:${target}>\n")
+      endif()
+    endforeach()
+  endwhile()
+  file(GENERATE OUTPUT ${KV_PROGRAM_LIST} CONTENT "${programs}")
+endfunction()

@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -29,16 +28,6 @@ struct ThrowRecord {
 // say) does not push the one being reported out.
 thread_local std::array<ThrowRecord, KEPT_THROW_RECORDS> t_records;
 thread_local std::size_t t_nextRecord = 0;
-
-// Kept out of line, so that the number of frames to skip is fixed.
-[[gnu::noinline]] void record(void* object, const std::type_info* type) noexcept
-{
-    ThrowRecord& r = t_records[t_nextRecord++ % t_records.size()];
-    r.object = object;
-    r.type = type;
-    // Skips this function and the hook; the first frame kept is the one that threw.
-    r.frameCount = boost::stacktrace::safe_dump_to(2, r.frames.data(), sizeof r.frames);
-}
 
 // The slot guard's own frames (its wrappers and Qt's call of them) say nothing about where an
 // error arose, and their template names run to hundreds of characters.
@@ -95,21 +84,18 @@ const void* objectAddress(const std::exception_ptr& error) noexcept
 
 }  // namespace
 
-// The hook on the runtime's throw. Defined in a library the programs link directly, it comes
-// before libstdc++'s definition in the dynamic linker's search order.
-extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*))
-{
-    using RuntimeThrow = void (*)(void*, std::type_info*, void (*)(void*));
-    static const auto runtimeThrow =
-        reinterpret_cast<RuntimeThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
-    if (!runtimeThrow)
-        std::abort();
-    record(object, type);
-    runtimeThrow(object, type, destroy);
-    __builtin_unreachable();
-}
-
 namespace throw_trace {
+
+// Kept out of line and called straight from the hook, so that the number of frames to skip is
+// fixed.
+[[gnu::noinline]] void record_throw(void* object, const std::type_info* type) noexcept
+{
+    ThrowRecord& r = t_records[t_nextRecord++ % t_records.size()];
+    r.object = object;
+    r.type = type;
+    // Skips this function and the hook; the first frame kept is the one that threw.
+    r.frameCount = boost::stacktrace::safe_dump_to(2, r.frames.data(), sizeof r.frames);
+}
 
 QStringList frames_of(const std::exception_ptr& error) noexcept
 {

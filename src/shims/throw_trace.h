@@ -3,12 +3,17 @@
 #include <QStringList>
 
 #include <exception>
+#include <typeinfo>
 
-// Where an error arose: the runtime's throw is hooked so that every C++ throw records the raw
-// call stack of its thread (a few microseconds, no allocation, never throws). A report made
-// where the error is caught turns that record into text; names and file:line come from the
-// binaries' symbols and debug information.
+// Where an error arose: the runtime's throw is hooked (throw_hook.cpp, part of every program the
+// build makes) so that every C++ throw records the raw call stack of its thread (a few
+// microseconds, no allocation, never throws). A report made where the error is caught turns
+// that record into text; names and file:line come from the binaries' symbols and debug
+// information.
 namespace throw_trace {
+
+// Called by the hook only, directly, before the runtime throws `object`.
+void record_throw(void* object, const std::type_info* type) noexcept;
 
 // The stack where `error` was thrown on this thread, outermost frame first, innermost last,
 // one line per frame: `  File "src/plot/graph_widget.cpp", line 12, in GraphWidget::f(int)`

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/viewer_tab_widget.h"
 #include "app_test_support.h"
+#include "config_ini_file.h"
 #include "dialogs/tsdb_connect_dialog.h"
 #include "plot/graph_widget.h"
 #include "plot/trend_curve.h"
@@ -13,14 +14,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <string>
 
 namespace {
 
@@ -67,15 +66,7 @@ TEST(AppSmoke, StartsConnectsAndShowsDataOnceATagIsSet)
     const vontrel::ConnSettings s = db.settings(false);
 
     QTemporaryDir dir;
-    {
-        QFile config(dir.filePath("config.ini"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(("[TSDBConnection]\nhost = " + s.host.toStdString() +
-                      "\nport = " + std::to_string(s.port) + "\nuser = " + s.user.toStdString() +
-                      "\npassword = " + s.password.toStdString() +
-                      "\ndbname = " + s.dbname.toStdString() + "\nautocommit = false\n")
-                         .c_str());
-    }
+    ASSERT_TRUE(apptest::writeConfigIni(dir.filePath("config.ini"), s));
     const QString previousDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     const QFont font = QApplication::font();

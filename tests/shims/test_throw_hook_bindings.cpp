@@ -1,0 +1,101 @@
+// Every program the build makes carries the throw hook, and every library's throw binds to it,
+// even with a preloaded library in front of the program's own dependencies.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The build's own list of its programs, and whatever else is a program in their directory.
+QStringList programs()
+{
+    QStringList found;
+    QFile listed(KV_PROGRAM_LIST);
+    if (listed.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : listed.readAll().split('\n'))
+            if (!line.isEmpty())
+                found << QFileInfo(QString::fromUtf8(line)).canonicalFilePath();
+    const QDir bin(KV_PROGRAM_DIR);
+    for (const QFileInfo& file : bin.entryInfoList(QDir::Files | QDir::Executable)) {
+        QFile elf(file.filePath());
+        const bool isElf = elf.open(QIODevice::ReadOnly) && elf.read(4) == "\x7f" "ELF";
+        if (isElf && !file.fileName().contains(".so") && !found.contains(file.canonicalFilePath()))
+            found << file.canonicalFilePath();
+    }
+    return found;
+}
+
+struct Binding {
+    QString from;  // as the dynamic linker names it
+    QString to;    // canonical
+};
+
+// The dynamic linker's bindings of __cxa_throw when `program` is loaded with every symbol bound
+// at once; a preloaded library ends the program before its own code runs.
+std::vector<Binding> throwBindings(const QString& program, QString* failure)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_BIND_NOW", "1");
+    env.insert("LD_DEBUG", "bindings");
+    env.insert("LD_PRELOAD", KV_END_AT_LOAD);
+    // A preloaded library comes before a sanitizer's runtime, which it would otherwise refuse.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, QStringList());
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(60000);
+    const QString output = QString::fromUtf8(process.readAll());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        *failure = "did not end at load: " + output.right(2000);
+
+    static const QRegularExpression line(
+        R"(binding file (\S+) \[\d+\] to (\S+) \[\d+\]: normal symbol `__cxa_throw')");
+    std::vector<Binding> bindings;
+    for (auto m = line.globalMatch(output); m.hasNext();) {
+        const auto match = m.next();
+        bindings.push_back({match.captured(1), QFileInfo(match.captured(2)).canonicalFilePath()});
+    }
+    return bindings;
+}
+
+}  // namespace
+
+TEST(ThrowHook, EveryLibrarysThrowInEveryProgramBindsToTheProgramsHook)
+{
+    const QStringList all = programs();
+    const QString viewer = QFileInfo(QDir(KV_PROGRAM_DIR), "appFrame").canonicalFilePath();
+    EXPECT_TRUE(all.contains(viewer)) << all.join(' ').toStdString();
+    EXPECT_GE(all.size(), 50) << all.join(' ').toStdString();
+
+    for (const QString& program : all) {
+        SCOPED_TRACE(program.toStdString());
+        QString failure;
+        const std::vector<Binding> bindings = throwBindings(program, &failure);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+
+        QSet<QString> bound;
+        int fromProject = 0;
+        for (const Binding& b : bindings) {
+            EXPECT_EQ(b.to.toStdString(), program.toStdString())
+                << b.from.toStdString() << " binds its throw elsewhere";
+            const QFileInfo from(b.from);
+            bound << from.fileName();
+            fromProject += from.canonicalPath() == QFileInfo(program).canonicalPath();
+        }
+        EXPECT_TRUE(bound.contains("libQt5Core.so.5")) << "no binding from Qt seen";
+        EXPECT_TRUE(bound.contains("libstdc++.so.6")) << "no binding from the runtime seen";
+        if (program == viewer) {
+            EXPECT_GE(fromProject, 10) << "bindings from the project's libraries";
+        }
+    }
+}
