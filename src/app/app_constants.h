@@ -34,7 +34,10 @@ constexpr std::size_t MAX_PNG_KEYWORD_BYTES = 79;
 constexpr std::size_t PNG_SIGNATURE_BYTES = 8;
 // More text chunks than this make a file unreasonable, not a screenshot.
 constexpr std::size_t MAX_TEXT_CHUNKS = 1000;
-// Bound on one compressed text once inflated (libpng's own default bound on a chunk).
-constexpr std::size_t MAX_INFLATED_TEXT_BYTES = 8'000'000;
+// Bounds on what a file's compressed texts may inflate to, one text and all of them: far above
+// the program's own texts (16 rows of 2000-character descriptions are about 100 kB, written
+// uncompressed), and below libpng's own bound on a chunk (8 MB).
+constexpr std::size_t MAX_INFLATED_TEXT_BYTES = 4u << 20;
+constexpr std::size_t MAX_INFLATED_FILE_TEXT_BYTES = 16u << 20;
 
 }  // namespace app_const

@@ -14,6 +14,7 @@
 namespace pngtext {
 namespace {
 
+using app_const::MAX_INFLATED_FILE_TEXT_BYTES;
 using app_const::MAX_INFLATED_TEXT_BYTES;
 using app_const::MAX_PNG_KEYWORD_BYTES;
 using app_const::MAX_TEXT_CHUNKS;
@@ -26,29 +27,69 @@ struct Bytes {
     std::size_t size;
 };
 
-std::optional<std::string> inflated(Bytes compressed)
+struct Inflated {
+    bool complete = false;   // the stream ended within the limit
+    bool overLimit = false;  // it went on past the limit, where inflating stopped
+    bool hasNul = false;
+    std::size_t bytes = 0;
+};
+
+// Inflates piece by piece without keeping the text, and never beyond `limit` bytes.
+Inflated inflateAndScan(Bytes compressed, std::size_t limit)
 {
+    Inflated result;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
-        return std::nullopt;
+        return result;
     stream.next_in = const_cast<Bytef*>(compressed.data);
     stream.avail_in = static_cast<uInt>(compressed.size);
-    std::string out;
-    char buffer[16384];
+    unsigned char piece[16384];
     int rc = Z_OK;
-    while (rc == Z_OK && out.size() <= MAX_INFLATED_TEXT_BYTES) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
+    while (rc == Z_OK) {
+        stream.next_out = piece;
+        stream.avail_out = sizeof piece;
         rc = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
+        const std::size_t produced = sizeof piece - stream.avail_out;
+        result.bytes += produced;
+        result.hasNul = result.hasNul || std::memchr(piece, 0, produced);
+        if (result.bytes > limit) {
+            result.overLimit = true;
+            break;
+        }
         if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
             rc = Z_DATA_ERROR;  // the data ends before the stream does
     }
     inflateEnd(&stream);
-    if (rc != Z_STREAM_END || out.size() > MAX_INFLATED_TEXT_BYTES)
-        return std::nullopt;
-    return out;
+    result.complete = !result.overLimit && rc == Z_STREAM_END;
+    return result;
 }
+
+// The compressed texts of one file, inflated against the bounds on one text and on all of them.
+class InflationBudget {
+public:
+    void check(const std::string& key, Bytes compressed)
+    {
+        const std::size_t left = MAX_INFLATED_FILE_TEXT_BYTES - spent_;
+        const bool fileBound = left < MAX_INFLATED_TEXT_BYTES;
+        const Inflated text = inflateAndScan(compressed, fileBound ? left : MAX_INFLATED_TEXT_BYTES);
+        spent_ += text.bytes;
+        if (text.overLimit && fileBound)
+            throw PngFileError("the compressed texts inflate to more than " +
+                               std::to_string(MAX_INFLATED_FILE_TEXT_BYTES) +
+                               " bytes in all (the limit for one file)");
+        if (text.overLimit)
+            throw PngFileError("the compressed text of '" + key + "' inflates to more than " +
+                               std::to_string(MAX_INFLATED_TEXT_BYTES) +
+                               " bytes (the limit for one text)");
+        if (!text.complete)
+            throw PngFileError("the compressed text of '" + key + "' does not inflate");
+        if (text.hasNul)
+            throw PngFileError("the text of '" + key + "' holds a NUL byte");
+    }
+
+private:
+    std::size_t spent_ = 0;
+};
 
 // The rest of `field` after its terminating NUL; none when there is no NUL.
 std::optional<Bytes> afterNul(Bytes field, std::size_t* fieldLength)
@@ -60,20 +101,15 @@ std::optional<Bytes> afterNul(Bytes field, std::size_t* fieldLength)
     return Bytes{nul + 1, field.size - *fieldLength - 1};
 }
 
-void checkText(const std::string& key, Bytes text, bool compressed)
+void checkText(const std::string& key, Bytes text, bool compressed, InflationBudget& budget)
 {
-    std::optional<std::string> plain;
-    if (compressed) {
-        plain = inflated(text);
-        if (!plain)
-            throw PngFileError("the compressed text of '" + key + "' does not inflate");
-        text = {reinterpret_cast<const unsigned char*>(plain->data()), plain->size()};
-    }
+    if (compressed)
+        return budget.check(key, text);
     if (std::memchr(text.data, 0, text.size))
         throw PngFileError("the text of '" + key + "' holds a NUL byte");
 }
 
-void checkTextChunk(const std::string& type, Bytes data)
+void checkTextChunk(const std::string& type, Bytes data, InflationBudget& budget)
 {
     std::size_t keyLength = 0;
     const std::optional<Bytes> rest = afterNul(data, &keyLength);
@@ -85,11 +121,11 @@ void checkTextChunk(const std::string& type, Bytes data)
                            " bytes (1 to " +
                            std::to_string(MAX_PNG_KEYWORD_BYTES) + " allowed)");
     if (type == "tEXt")
-        return checkText(key, *rest, false);
+        return checkText(key, *rest, false, budget);
     if (type == "zTXt") {
         if (rest->size < 1 || rest->data[0] != 0)
             throw PngFileError("unknown compression of '" + key + "'");
-        return checkText(key, {rest->data + 1, rest->size - 1}, true);
+        return checkText(key, {rest->data + 1, rest->size - 1}, true, budget);
     }
     // iTXt: compression flag, method, language tag, translated keyword, text.
     if (rest->size < 2 || rest->data[0] > 1 || rest->data[1] != 0)
@@ -99,7 +135,7 @@ void checkTextChunk(const std::string& type, Bytes data)
     const std::optional<Bytes> text = translated ? afterNul(*translated, &ignored) : std::nullopt;
     if (!text)
         throw PngFileError("the iTXt chunk of '" + key + "' is incomplete");
-    checkText(key, *text, rest->data[0] == 1);
+    checkText(key, *text, rest->data[0] == 1, budget);
 }
 
 }  // namespace
@@ -110,6 +146,7 @@ void check_png_chunks(const QByteArray& file)
     const auto size = static_cast<std::size_t>(file.size());
     std::size_t pos = app_const::PNG_SIGNATURE_BYTES;
     std::size_t textChunks = 0;
+    InflationBudget budget;
     while (pos + kChunkFrameBytes <= size) {
         const std::size_t length = qFromBigEndian<quint32>(data + pos);
         if (length > size - pos - kChunkFrameBytes)
@@ -125,7 +162,7 @@ void check_png_chunks(const QByteArray& file)
         if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             if (++textChunks > MAX_TEXT_CHUNKS)
                 throw PngFileError("more than " + std::to_string(MAX_TEXT_CHUNKS) + " text chunks");
-            checkTextChunk(type, body);
+            checkTextChunk(type, body, budget);
         }
         pos += kChunkFrameBytes + length;
     }

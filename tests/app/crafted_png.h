@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,10 +37,17 @@ inline QByteArray pngFile(const std::vector<PngChunk>& chunks)
     return file;
 }
 
+inline bool isText(const PngChunk& c)
+{
+    return c.type == "tEXt" || c.type == "zTXt" || c.type == "iTXt";
+}
+
+// The chunk of that type, or the text chunk of that keyword; -1 when there is none.
 inline int chunkIndex(const std::vector<PngChunk>& chunks, const QByteArray& typeOrKey)
 {
     for (std::size_t i = 0; i < chunks.size(); ++i)
-        if (chunks[i].type == typeOrKey || chunks[i].data.startsWith(typeOrKey + '\0'))
+        if (chunks[i].type == typeOrKey ||
+            (isText(chunks[i]) && chunks[i].data.startsWith(typeOrKey + '\0')))
             return int(i);
     return -1;
 }
@@ -73,6 +81,23 @@ inline QByteArray withChunks(const QByteArray& good, const QByteArray& key,
         at = chunkIndex(chunks, "IDAT");
     chunks.insert(chunks.begin() + at, replacement.begin(), replacement.end());
     return pngFile(chunks);
+}
+
+// A zlib stream of `size` bytes of one letter: a few kilobytes that inflate to `size`.
+inline QByteArray letterStream(int size)
+{
+    return qCompress(QByteArray(size, 'a'), 9).mid(4);  // qCompress puts the length first
+}
+
+// `count` compressed texts of a keyword the reading never looks at, each inflating to just under
+// 8 MB, as the review's memory-bomb files did.
+inline std::vector<PngChunk> unreadBombs(int count)
+{
+    static const QByteArray stream = letterStream(7'990'000);
+    std::vector<PngChunk> chunks;
+    for (int i = 0; i < count; ++i)
+        chunks.push_back({"zTXt", QByteArray("Comment\0\0", 9) + stream});
+    return chunks;
 }
 
 struct CraftedFile {
@@ -126,6 +151,32 @@ inline std::vector<CraftedFile> craftedFiles()
          "the text of 'TagName' holds a NUL byte"},
         {"Truncated", [](const QByteArray& g) { return g.left(g.size() - 20); },
          "ends before its IEND chunk"},
+        {"HundredUnreadTextsOf8MB",
+         [](const QByteArray& g) { return withChunks(g, "", unreadBombs(100)); },
+         "more than 4194304 bytes (the limit for one text)"},
+        {"ThousandUnreadTextsOf8MB",  // as many text chunks as a file may hold
+         [](const QByteArray& g) {
+             const auto chunks = pngChunks(g);
+             const auto texts = std::count_if(chunks.begin(), chunks.end(), isText);
+             return withChunks(g, "", unreadBombs(1000 - int(texts)));
+         },
+         "more than 4194304 bytes (the limit for one text)"},
+        {"DescriptionOf64MB",
+         [](const QByteArray& g) {
+             static const QByteArray stream = letterStream(64 << 20);
+             return withChunks(g, "Description",
+                               {{"zTXt", QByteArray("Description\0\0", 13) + stream}});
+         },
+         "more than 4194304 bytes (the limit for one text)"},
+        {"TextsOver16MBInAll",
+         [](const QByteArray& g) {
+             static const QByteArray stream = letterStream(3 << 20);
+             std::vector<PngChunk> chunks;
+             for (int i = 0; i < 6; ++i)
+                 chunks.push_back({"zTXt", "Comment" + QByteArray::number(i) + QByteArray(2, '\0') + stream});
+             return withChunks(g, "", chunks);
+         },
+         "more than 16777216 bytes in all (the limit for one file)"},
         {"ThousandsOfTextChunks",
          [](const QByteArray& g) {
              std::vector<PngChunk> extra;

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <string>
+
 using apptest::chunkTypes;
 using apptest::pngChunks;
 using pngtext::TextEntry;
@@ -34,6 +39,44 @@ const std::vector<TextEntry> kEntries = {
     {"Description", QString::fromUtf8("流量|°C|")},
     {"TagName", QString::fromUtf8("FT101|Temp °C||")},
 };
+
+// One field of /proc/self/status, in kB.
+long statusKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// How far the process's resident memory rose above where it stood while `work` ran.
+template <typename Work>
+long peakGrowthKb(Work work)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long before = statusKb("VmRSS");
+    work();
+    return statusKb("VmHWM") - before;
+}
+
+// The file with every text chunk compressed, as an image editor may save it again.
+QByteArray withTextsCompressed(const QByteArray& png)
+{
+    std::vector<apptest::PngChunk> chunks = pngChunks(png);
+    for (apptest::PngChunk& c : chunks) {
+        const int keyEnd = c.data.indexOf('\0');
+        const QByteArray key = c.data.left(keyEnd + 1);
+        if (c.type == "tEXt") {
+            c = {"zTXt", key + '\0' + qCompress(c.data.mid(keyEnd + 1)).mid(4)};
+        } else if (c.type == "iTXt") {
+            // Flag, method, empty language and translated keyword, then the text.
+            const QByteArray text = c.data.mid(keyEnd + 5);
+            c = {"iTXt", key + QByteArray("\x01\0\0\0", 4) + qCompress(text).mid(4)};
+        }
+    }
+    return apptest::pngFile(chunks);
+}
 
 }  // namespace
 
@@ -170,6 +213,47 @@ TEST_P(DamagedPng, IsRefusedSayingWhy)
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedPng, ::testing::ValuesIn(apptest::craftedFiles()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PngText, CompressedTextsAreInflatedOnlyUpToTheirLimits)
+{
+    const QByteArray good = pngtext::encode_png(sampleImage(), kEntries);
+    for (const apptest::CraftedFile& f : apptest::craftedFiles()) {
+        const std::string name = f.name;
+        if (name.find("MB") == std::string::npos)
+            continue;
+        SCOPED_TRACE(name);
+        const QByteArray file = f.make(good);
+        const auto start = std::chrono::steady_clock::now();
+        const long growthKb = peakGrowthKb(
+            [&] { EXPECT_THROW(pngtext::decode_png_text(file), pngtext::PngFileError); });
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        EXPECT_LT(growthKb, 100 * 1024) << "peak memory grew by " << growthKb << " kB";
+        std::cout << name << ": " << file.size() / 1024 << " kB file refused in " << took.count()
+                  << " ms, peak memory +" << growthKb << " kB\n";
+    }
+}
+
+TEST(PngText, TheProgramsLongestTextsStillLoadWhenCompressed)
+{
+    // Sixteen rows with descriptions of 2000 characters outside Latin-1: the program's own
+    // texts at their largest, written again with every text compressed.
+    TableData table;
+    for (int i = 0; i < MAXLINE; ++i) {
+        table.tableData[std::size_t(i)].DBID = 1000 + i;
+        table.tableData[std::size_t(i)].Description = QString(2000, QChar(0x6D41 + i));
+    }
+    const auto entries = screenshot::settings_map(table, 0);
+    const QByteArray compressed = withTextsCompressed(pngtext::encode_png(sampleImage(), entries));
+    ASSERT_EQ(chunkTypes(pngChunks(compressed)).at(1), "zTXt");
+
+    const auto read = pngtext::decode_png_text(compressed);
+    ASSERT_EQ(read.size(), entries.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].key, entries[i].key);
+        EXPECT_EQ(read[i].text, entries[i].text);
+    }
+}
 
 TEST(PngText, ThousandTextChunksAreStillRead)
 {
