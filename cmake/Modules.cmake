@@ -34,7 +34,9 @@ function(kv_test name)
   if(T_TZ)
     list(APPEND props ENVIRONMENT "TZ=${T_TZ}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # A parameterised test is named by its case's name alone: ctest would otherwise append the
+  # case's bytes to it.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        TEST_PREFIX "${name}." PROPERTIES ${props} TIMEOUT 300)
 endfunction()
 
