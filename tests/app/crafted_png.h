@@ -108,7 +108,8 @@ struct CraftedFile {
 
 inline std::vector<CraftedFile> craftedFiles()
 {
-    const QByteArray garbage("\x78\x9c\xde\xad\xbe\xef not deflate data", 25);
+    // A zlib header, then bytes that are no deflate data.
+    const QByteArray garbage = QByteArray("\x78\x9c\xde\xad\xbe\xef") + " not deflate data";
     return {
         {"BadCrcOnAnEntryThatIsRead", [](const QByteArray& g) { return withBadCrc(g, "Color"); },
          "bad CRC in a tEXt chunk"},

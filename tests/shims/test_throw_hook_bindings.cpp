@@ -68,6 +68,12 @@ std::vector<Binding> throwBindings(const QString& program, QString* failure)
     return bindings;
 }
 
+bool isSanitizerRuntime(const QString& library)
+{
+    const QString name = QFileInfo(library).fileName();
+    return name.startsWith("libasan.so") || name.startsWith("libubsan.so");
+}
+
 }  // namespace
 
 TEST(ThrowHook, EveryLibrarysThrowInEveryProgramBindsToTheProgramsHook)
@@ -86,6 +92,10 @@ TEST(ThrowHook, EveryLibrarysThrowInEveryProgramBindsToTheProgramsHook)
         QSet<QString> bound;
         int fromProject = 0;
         for (const Binding& b : bindings) {
+            // A sanitizer's runtime wraps the runtime's throw, and looks up the one it wraps:
+            // the hook's call of the next throw reaches it first.
+            if (isSanitizerRuntime(b.from))
+                continue;
             EXPECT_EQ(b.to.toStdString(), program.toStdString())
                 << b.from.toStdString() << " binds its throw elsewhere";
             const QFileInfo from(b.from);
