@@ -29,4 +29,5 @@ if [ ${#found[@]} -gt 0 ]; then
   echo "The sanitizer suite failed: ${#found[@]} report(s) above." >&2
   exit 1
 fi
+echo "No sanitizer report."
 exit "$status"
