@@ -1,6 +1,8 @@
 #include "dialogs/selection_dialog.h"
 
 #include "dialogs/dialog_constants.h"
+#include "dialogs/tag_list_filter.h"
+#include "dialogs/tag_search.h"
 #include "shims/slot_guard.h"
 #include "support/program_icon.h"
 #include "shared/shared_state.h"
@@ -21,6 +23,10 @@
 #include <algorithm>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace dialogs;
 
 namespace {
@@ -37,6 +43,17 @@ std::vector<vontrel::TagInfo> readCatalogue(const vontrel::ConnSettings& cfg)
 {
     const vontrel::ConnectionPtr connection = vontrel::get_conn(cfg);
     return vontrel::get_all_tags(*connection, false);
+}
+
+// A Refresh frees the old catalogue and list into holes between live blocks, which glibc keeps
+// resident and fills a little differently each time: at 200 000 tags every Refresh left the
+// process up to 1.5 MB larger, on top of some 170 MB of free heap kept from the first. Handing
+// the free pages back keeps it at what the catalogue and the list hold.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 QPushButton* makeButton(const QString& text, QWidget* parent)
@@ -69,6 +86,7 @@ SelectionDialog::SelectionDialog() : QDialog(nullptr)
 
     signal_list = new QListWidget(this);
     signal_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    signal_filter_ = new taglist::TagListFilter(signal_list);
     signal_list->addItems(_taginfo_to_list());
 
     refresh_button = makeButton(kRefreshText, this);
@@ -116,7 +134,7 @@ void SelectionDialog::populate_selected_signals(const QStringList& tag_names)
         if (name.isEmpty())
             continue;
         if (const vontrel::TagInfo* tag = byName.value(name, nullptr))
-            selected_table->setItem(row, 0, new QTableWidgetItem(tagLabelOf(*tag)));
+            selected_table->setItem(row, 0, new QTableWidgetItem(taglist::tagLabelOf(*tag)));
     }
     highlight_duplicates();
 }
@@ -181,14 +199,7 @@ void SelectionDialog::_swap_table_rows(int row1, int row2)
     selected_table->setItem(row2, 0, new QTableWidgetItem(text1));
 }
 
-void SelectionDialog::search()
-{
-    const QString text = search_box->text();
-    for (int i = 0; i < signal_list->count(); ++i) {
-        QListWidgetItem* entry = signal_list->item(i);
-        entry->setHidden(!matchesSearch(entry->text(), text));
-    }
-}
+void SelectionDialog::search() { signal_filter_->search(search_box->text()); }
 
 void SelectionDialog::refresh_tag_list()
 {
@@ -196,6 +207,7 @@ void SelectionDialog::refresh_tag_list()
         TSDBConn::tag_list = readCatalogue(TSDBConn::tsdb_cfg);
         signal_list->clear();
         signal_list->addItems(_taginfo_to_list());
+        returnFreedMemory();
     } catch (const std::exception& e) {
         spdlog::error(std::string(kRefreshFailedPrefix) + e.what());
     }
@@ -231,7 +243,10 @@ void SelectionDialog::highlight_duplicates()
     }
 }
 
-QStringList SelectionDialog::_taginfo_to_list() const { return catalogueLabels(TSDBConn::tag_list); }
+QStringList SelectionDialog::_taginfo_to_list() const
+{
+    return taglist::catalogueLabels(TSDBConn::tag_list);
+}
 
 QString SelectionDialog::_row_text(int row) const
 {

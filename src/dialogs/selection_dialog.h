@@ -12,6 +12,10 @@ class QPoint;
 class QPushButton;
 class QTableWidget;
 
+namespace taglist {
+class TagListFilter;
+}
+
 // The dialog in which the user composes the displayed tags: a table of rows on the left, the
 // searchable tag catalogue (TSDBConn::tag_list) on the right. OK hands back one entry per row
 // in selected_signals.
@@ -50,4 +54,6 @@ private:
     // A cell without an item reads as a null text.
     QString _row_text(int row) const;
     QStringList _row_texts() const;
+
+    taglist::TagListFilter* signal_filter_ = nullptr;
 };

@@ -5,20 +5,6 @@
 
 namespace dialogs {
 
-QString tagLabelOf(const vontrel::TagInfo& tag)
-{
-    return textfmt::tagLabel(tag.tag_id, tag.tag_name, tag.desc());
-}
-
-QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue)
-{
-    QStringList labels;
-    labels.reserve(static_cast<int>(catalogue.size()));
-    for (const auto& tag : catalogue)
-        labels << tagLabelOf(tag);
-    return labels;
-}
-
 QHash<QString, const vontrel::TagInfo*> tagsByName(const std::vector<vontrel::TagInfo>& catalogue)
 {
     QHash<QString, const vontrel::TagInfo*> byName;
@@ -67,11 +53,6 @@ std::vector<bool> duplicateRows(const QStringList& rowTexts)
 QColor duplicateColorFor(const QColor& base)
 {
     return QColor(base.lightness() < kLightBaseFrom ? kDuplicateOnDark : kDuplicateOnLight);
-}
-
-bool matchesSearch(const QString& label, const QString& searchText)
-{
-    return label.toLower().contains(searchText.toLower());
 }
 
 }  // namespace dialogs

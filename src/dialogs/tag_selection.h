@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-// The tag selection dialog's rules on labels, catalogue look-ups and duplicates, apart from
-// any widget.
+// The tag selection dialog's rules on catalogue look-ups, its result and duplicates, apart from
+// any widget (the labels and the search of its list are shared with the export tab: tagList).
 namespace dialogs {
 
 // One entry of the dialog's result: the catalogue's record for a row's tag.
@@ -23,12 +23,6 @@ struct SelectedSignal {
 
 // nullopt: the row is empty, blank, unparsable or names a tag not in the catalogue.
 using SelectedSignals = std::vector<std::optional<SelectedSignal>>;
-
-// "<id>: <name> (<desc>)", the description being the "desc" entry or empty text.
-QString tagLabelOf(const vontrel::TagInfo& tag);
-
-// The tag labels of the catalogue, in catalogue order.
-QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue);
 
 // Name -> record, names matched exactly (case-sensitive); of records sharing a name, the later
 // one. The pointers are valid while the catalogue is unchanged.
@@ -44,8 +38,5 @@ std::vector<bool> duplicateRows(const QStringList& rowTexts);
 
 // The background of duplicate rows for a table whose Base colour is `base`.
 QColor duplicateColorFor(const QColor& base);
-
-// Whether a list entry stays visible for this search text (case-insensitive substring).
-bool matchesSearch(const QString& label, const QString& searchText);
 
 }  // namespace dialogs

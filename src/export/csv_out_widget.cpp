@@ -1,5 +1,7 @@
 #include "export/csv_out_widget.h"
 
+#include "dialogs/tag_list_filter.h"
+#include "dialogs/tag_search.h"
 #include "export/click_selection.h"
 #include "shared/shared_state.h"
 #include "shims/slot_guard.h"
@@ -62,6 +64,7 @@ void CsvOutWidget::initUI()
     search_layout->addWidget(search_box);
     db_tags_layout->addLayout(search_layout);
     listWidget1 = new QListWidget;
+    tag_filter_ = new taglist::TagListFilter(listWidget1);
     db_tags_layout->addWidget(listWidget1);
     slot_guard::connect(search_box, &QLineEdit::textChanged, this, &CsvOutWidget::search);
     content_layout->addWidget(db_tags_group);
@@ -148,20 +151,10 @@ void CsvOutWidget::populate_listWidget1()
 
 QStringList CsvOutWidget::_taginfo_to_list() const
 {
-    QStringList labels;
-    for (const vontrel::TagInfo& tag : TSDBConn::tag_list)
-        labels << textfmt::tagLabel(tag.tag_id, tag.tag_name, tag.desc());
-    return labels;
+    return taglist::catalogueLabels(TSDBConn::tag_list);
 }
 
-void CsvOutWidget::search()
-{
-    const QString needle = search_box->text().toLower();
-    for (int row = 0; row < listWidget1->count(); ++row) {
-        QListWidgetItem* item = listWidget1->item(row);
-        item->setHidden(!item->text().toLower().contains(needle));
-    }
-}
+void CsvOutWidget::search() { tag_filter_->search(search_box->text()); }
 
 bool CsvOutWidget::eventFilter(QObject* watched, QEvent* event)
 {

@@ -18,6 +18,10 @@ class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 
+namespace taglist {
+class TagListFilter;
+}
+
 // The "Exportor" tab: the catalogue's tags on the left (searchable), the tags to export on the
 // right, the time range and sampling step, and Export / Cancel with a progress bar. Each export
 // runs on a WorkerThread of its own, kept in worker_thread until the next export starts.
@@ -79,4 +83,5 @@ private:
     QStringList _export_list_texts() const;
 
     Qt::KeyboardModifiers click_modifiers_ = Qt::NoModifier;
+    taglist::TagListFilter* tag_filter_ = nullptr;
 };

@@ -18,15 +18,6 @@ vontrel::TagInfo tag(int id, const char* name, const char* desc = nullptr)
 
 }  // namespace
 
-TEST(TagSelection, LabelsFollowTheCatalogueWithEmptyParenthesesWithoutDesc)
-{
-    auto withOther = tag(8, "P2");
-    withOther.description.insert(QStringLiteral("unit"), QStringLiteral("rpm"));
-    EXPECT_EQ(catalogueLabels({tag(7, "P1", "Pump speed"), withOther, tag(-3, "a:b", "")}),
-              (QStringList{"7: P1 (Pump speed)", "8: P2 ()", "-3: a:b ()"}));
-    EXPECT_TRUE(catalogueLabels({}).isEmpty());
-}
-
 TEST(TagSelection, NameLookupIsExactAndTheLaterRecordWins)
 {
     const std::vector<vontrel::TagInfo> catalogue{tag(1, "P"), tag(2, "Q"), tag(5, "P")};
@@ -94,13 +85,4 @@ TEST(TagSelection, DuplicateColourFollowsTheBaseLightness)
         ASSERT_EQ(base.lightness(), c.lightness);
         EXPECT_EQ(duplicateColorFor(base).name(), QString::fromLatin1(c.colour)) << c.lightness;
     }
-}
-
-TEST(TagSelection, SearchIsACaseInsensitiveSubstring)
-{
-    const QString label = QStringLiteral("12: FLOW_A (Main Feed)");
-    EXPECT_TRUE(matchesSearch(label, QStringLiteral("flow_a")));
-    EXPECT_TRUE(matchesSearch(label, QStringLiteral("main f")));
-    EXPECT_TRUE(matchesSearch(label, QString()));
-    EXPECT_FALSE(matchesSearch(label, QStringLiteral("flowa")));
 }

@@ -1,0 +1,45 @@
+#include "dialogs/tag_list_filter.h"
+
+#include "shims/slot_guard.h"
+
+#include <QListWidget>
+
+namespace taglist {
+
+TagListFilter::TagListFilter(QListWidget* list) : QObject(list), list_(list)
+{
+    list->setUniformItemSizes(true);
+    const QAbstractItemModel* model = list->model();
+    slot_guard::connect(model, &QAbstractItemModel::rowsInserted, this,
+                        [this](const QModelIndex&, int first, int last) { readRows(first, last); });
+    slot_guard::connect(model, &QAbstractItemModel::rowsRemoved, this,
+                        [this](const QModelIndex&, int first, int last) {
+                            search_.remove(first, last - first + 1);
+                        });
+    // QListWidget::clear() resets the model, and the view forgets every hidden row.
+    slot_guard::connect(model, &QAbstractItemModel::modelReset, this, [this] { readAllRows(); });
+    readAllRows();
+}
+
+void TagListFilter::search(const QString& text)
+{
+    for (const int row : search_.apply(text))
+        list_->setRowHidden(row, !search_.isShown(row));
+}
+
+void TagListFilter::readAllRows()
+{
+    search_.clear();
+    readRows(0, list_->count() - 1);
+}
+
+void TagListFilter::readRows(int first, int last)
+{
+    QStringList labels;
+    labels.reserve(last - first + 1);
+    for (int row = first; row <= last; ++row)
+        labels << list_->item(row)->text();
+    search_.insert(first, labels);
+}
+
+}  // namespace taglist

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dialogs/tag_search.h"
+
+#include <QObject>
+#include <QString>
+
+class QListWidget;
+
+namespace taglist {
+
+// Filters a QListWidget of tag labels by a search text at the cost of a plain list, for lists
+// of hundreds of thousands of tags. It gives the list uniform row sizes, so that neither showing
+// nor filtering it measures the text of every entry; it follows the list's rows as they are
+// added, taken and cleared (labels lower-cased once, as they arrive); and a search touches only
+// the rows whose visibility changes. Entries are hidden and shown, never removed; selections
+// stay as they are. Rows that arrive are visible whatever the last search text was.
+// Assumes the entries' texts do not change and the list is never sorted or reordered in place.
+class TagListFilter : public QObject {
+public:
+    // A child of `list`.
+    explicit TagListFilter(QListWidget* list);
+
+    void search(const QString& text);
+
+private:
+    void readAllRows();
+    void readRows(int first, int last);
+
+    QListWidget* list_;
+    TagSearch search_;
+};
+
+}  // namespace taglist

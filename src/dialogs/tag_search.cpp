@@ -1,0 +1,55 @@
+#include "dialogs/tag_search.h"
+
+#include "support/text_format.h"
+
+#include <iterator>
+
+namespace taglist {
+
+QString tagLabelOf(const vontrel::TagInfo& tag)
+{
+    return textfmt::tagLabel(tag.tag_id, tag.tag_name, tag.desc());
+}
+
+QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue)
+{
+    QStringList labels;
+    labels.reserve(static_cast<int>(catalogue.size()));
+    for (const auto& tag : catalogue)
+        labels << tagLabelOf(tag);
+    return labels;
+}
+
+void TagSearch::insert(int row, const QStringList& labels)
+{
+    std::vector<Row> added;
+    added.reserve(static_cast<std::size_t>(labels.size()));
+    for (const QString& label : labels)
+        added.push_back(Row{label.toLower(), true});
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+}
+
+void TagSearch::remove(int row, int count)
+{
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+}
+
+void TagSearch::clear() { rows_.clear(); }
+
+std::vector<int> TagSearch::apply(const QString& searchText)
+{
+    const QString needle = searchText.toLower();
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row& row = rows_[i];
+        const bool shown = row.folded.contains(needle);
+        if (shown != row.shown) {
+            row.shown = shown;
+            changed.push_back(static_cast<int>(i));
+        }
+    }
+    return changed;
+}
+
+}  // namespace taglist

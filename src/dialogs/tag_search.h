@@ -1,0 +1,44 @@
+#pragma once
+
+#include "vontrel/tag.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the tag selection dialog's list and the export tab's tag list share, apart from any
+// widget: the tag labels they show and the search that hides and shows them.
+namespace taglist {
+
+// "<id>: <name> (<desc>)", the description being the "desc" entry or empty text.
+QString tagLabelOf(const vontrel::TagInfo& tag);
+
+// The tag labels of the catalogue, in catalogue order.
+QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue);
+
+// The search over a list's rows: a row is shown when its lower-cased label contains the
+// lower-cased search text (the empty text shows every row). Each label is lower-cased once, when
+// its row arrives, and each row remembers whether it is shown, so that a search hands back only
+// the rows whose visibility it changes. Rows arrive shown.
+class TagSearch {
+public:
+    void insert(int row, const QStringList& labels);
+    void remove(int row, int count);
+    void clear();
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    bool isShown(int row) const { return rows_[static_cast<std::size_t>(row)].shown; }
+
+    // Applies the search text; returns the rows it has shown or hidden, in ascending order.
+    std::vector<int> apply(const QString& searchText);
+
+private:
+    struct Row {
+        QString folded;
+        bool shown = true;
+    };
+    std::vector<Row> rows_;
+};
+
+}  // namespace taglist

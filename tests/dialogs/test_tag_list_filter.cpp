@@ -1,0 +1,96 @@
+// The search filter on a bare list: it follows the rows the list gains and loses.
+#include "dialog_test_support.h"
+#include "dialogs/tag_list_filter.h"
+
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList visibleTexts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        if (!list.isRowHidden(row))
+            texts << list.item(row)->text();
+    return texts;
+}
+
+const QStringList kLabels{"1: FT101 (Feed flow)", "2: Left tank (Level)", "12: TT-5 ()",
+                          "4: PT7 (Pressure)", "120: LIC-3 (Reflux drum)"};
+
+class TagListFilterTest : public ::testing::Test {
+protected:
+    QListWidget list;
+    taglist::TagListFilter* filter = new taglist::TagListFilter(&list);
+};
+
+TEST_F(TagListFilterTest, GivesTheListUniformRowsAndHidesWithoutRemoving)
+{
+    EXPECT_TRUE(list.uniformItemSizes());
+    list.addItems(kLabels);
+    filter->search(QStringLiteral("FT"));
+    EXPECT_EQ(list.count(), 5);
+    EXPECT_EQ(visibleTexts(list), (QStringList{"1: FT101 (Feed flow)", "2: Left tank (Level)"}));
+    filter->search(QString());
+    EXPECT_EQ(visibleTexts(list), kLabels);
+}
+
+TEST_F(TagListFilterTest, FollowsRowsTakenAndAddedBetweenSearches)
+{
+    list.addItems(kLabels);
+    filter->search(QStringLiteral("e"));  // hides "12: TT-5 ()"
+    delete list.takeItem(1);              // "2: Left tank (Level)"
+    list.addItem(QStringLiteral("13: TT-6 ()"));  // arrives visible although it does not match
+    list.insertItem(0, QStringLiteral("14: XV-1 (Feed valve)"));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"14: XV-1 (Feed valve)", "1: FT101 (Feed flow)",
+                                               "4: PT7 (Pressure)", "120: LIC-3 (Reflux drum)",
+                                               "13: TT-6 ()"}));
+    filter->search(QStringLiteral("tt-"));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"12: TT-5 ()", "13: TT-6 ()"}));
+    delete list.item(1);  // an item deleted in place leaves the list too
+    filter->search(QStringLiteral("("));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"14: XV-1 (Feed valve)", "12: TT-5 ()",
+                                               "4: PT7 (Pressure)", "120: LIC-3 (Reflux drum)",
+                                               "13: TT-6 ()"}));
+}
+
+TEST_F(TagListFilterTest, ARefilledListShowsEveryEntryUntilTheNextSearch)
+{
+    list.addItems(kLabels);
+    filter->search(QStringLiteral("drum"));
+    list.clear();
+    list.addItems({"5: FIC-9 (Furnace fuel)", "6: TT-7 ()", "7: FT-2 (Fuel flow)"});
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(visibleTexts(list).size(), 3);
+    filter->search(QStringLiteral("fu"));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"5: FIC-9 (Furnace fuel)", "7: FT-2 (Fuel flow)"}));
+}
+
+TEST_F(TagListFilterTest, AFilterOnAFilledListTakesItsRows)
+{
+    QListWidget filled;
+    filled.addItems(kLabels);
+    taglist::TagListFilter late(&filled);
+    late.search(QStringLiteral("tt"));
+    EXPECT_EQ(visibleTexts(filled), QStringList{"12: TT-5 ()"});
+}
+
+TEST_F(TagListFilterTest, HiddenEntriesKeepTheirSelection)
+{
+    list.setSelectionMode(QAbstractItemView::MultiSelection);
+    list.addItems(kLabels);
+    list.item(0)->setSelected(true);
+    list.item(2)->setSelected(true);
+    filter->search(QStringLiteral("zzz"));
+    EXPECT_TRUE(list.item(0)->isSelected());
+    EXPECT_TRUE(list.item(2)->isSelected());
+    EXPECT_EQ(list.selectedItems().size(), 2);
+    filter->search(QString());
+    EXPECT_EQ(list.selectedItems().size(), 2);
+    EXPECT_TRUE(list.item(0)->isSelected());
+    EXPECT_TRUE(list.item(2)->isSelected());
+}
+
+}  // namespace
