@@ -86,7 +86,7 @@ SelectionDialog::SelectionDialog() : QDialog(nullptr)
 
     signal_list = new QListWidget(this);
     signal_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    signal_filter_ = new taglist::TagListFilter(signal_list);
+    signal_filter_ = std::make_unique<taglist::TagListFilter>(signal_list);
     signal_list->addItems(_taginfo_to_list());
 
     refresh_button = makeButton(kRefreshText, this);
@@ -124,6 +124,8 @@ SelectionDialog::SelectionDialog() : QDialog(nullptr)
                         &SelectionDialog::on_reset_button_clicked);
     slot_guard::connect(search_box, &QLineEdit::textChanged, this, &SelectionDialog::search);
 }
+
+SelectionDialog::~SelectionDialog() = default;
 
 void SelectionDialog::populate_selected_signals(const QStringList& tag_names)
 {

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
+
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -24,6 +26,7 @@ class SelectionDialog : public QDialog {
 
 public:
     SelectionDialog();
+    ~SelectionDialog() override;
 
     QTableWidget* selected_table = nullptr;
     QListWidget* signal_list = nullptr;
@@ -55,5 +58,5 @@ private:
     QString _row_text(int row) const;
     QStringList _row_texts() const;
 
-    taglist::TagListFilter* signal_filter_ = nullptr;
+    std::unique_ptr<taglist::TagListFilter> signal_filter_;
 };

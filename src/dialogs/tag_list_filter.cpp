@@ -6,7 +6,7 @@
 
 namespace taglist {
 
-TagListFilter::TagListFilter(QListWidget* list) : QObject(list), list_(list)
+TagListFilter::TagListFilter(QListWidget* list) : list_(list)
 {
     list->setUniformItemSizes(true);
     const QAbstractItemModel* model = list->model();

@@ -16,9 +16,10 @@ namespace taglist {
 // the rows whose visibility changes. Entries are hidden and shown, never removed; selections
 // stay as they are. Rows that arrive are visible whatever the last search text was.
 // Assumes the entries' texts do not change and the list is never sorted or reordered in place.
+// Its owner destroys it before the list: the list's model announces a reset while the list is
+// being destroyed, when the list can no longer be read.
 class TagListFilter : public QObject {
 public:
-    // A child of `list`.
     explicit TagListFilter(QListWidget* list);
 
     void search(const QString& text);

@@ -64,7 +64,7 @@ void CsvOutWidget::initUI()
     search_layout->addWidget(search_box);
     db_tags_layout->addLayout(search_layout);
     listWidget1 = new QListWidget;
-    tag_filter_ = new taglist::TagListFilter(listWidget1);
+    tag_filter_ = std::make_unique<taglist::TagListFilter>(listWidget1);
     db_tags_layout->addWidget(listWidget1);
     slot_guard::connect(search_box, &QLineEdit::textChanged, this, &CsvOutWidget::search);
     content_layout->addWidget(db_tags_group);

@@ -83,5 +83,5 @@ private:
     QStringList _export_list_texts() const;
 
     Qt::KeyboardModifiers click_modifiers_ = Qt::NoModifier;
-    taglist::TagListFilter* tag_filter_ = nullptr;
+    std::unique_ptr<taglist::TagListFilter> tag_filter_;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QStringList visibleTexts(const QListWidget& list)
@@ -23,7 +25,7 @@ const QStringList kLabels{"1: FT101 (Feed flow)", "2: Left tank (Level)", "12: T
 class TagListFilterTest : public ::testing::Test {
 protected:
     QListWidget list;
-    taglist::TagListFilter* filter = new taglist::TagListFilter(&list);
+    std::unique_ptr<taglist::TagListFilter> filter = std::make_unique<taglist::TagListFilter>(&list);
 };
 
 TEST_F(TagListFilterTest, GivesTheListUniformRowsAndHidesWithoutRemoving)
