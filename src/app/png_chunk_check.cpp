@@ -71,7 +71,8 @@ public:
     {
         const std::size_t left = MAX_INFLATED_FILE_TEXT_BYTES - spent_;
         const bool fileBound = left < MAX_INFLATED_TEXT_BYTES;
-        const Inflated text = inflateAndScan(compressed, fileBound ? left : MAX_INFLATED_TEXT_BYTES);
+        const Inflated text =
+            inflateAndScan(compressed, fileBound ? left : MAX_INFLATED_TEXT_BYTES);
         spent_ += text.bytes;
         if (text.overLimit && fileBound)
             throw PngFileError("the compressed texts inflate to more than " +

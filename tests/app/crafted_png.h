@@ -89,16 +89,19 @@ inline QByteArray letterStream(int size)
     return qCompress(QByteArray(size, 'a'), 9).mid(4);  // qCompress puts the length first
 }
 
-// `count` compressed texts of a keyword the reading never looks at, each inflating to just under
-// 8 MB, as the review's memory-bomb files did.
-inline std::vector<PngChunk> unreadBombs(int count)
+// `count` compressed texts of keywords the reading never looks at, each the zlib `stream`.
+inline std::vector<PngChunk> unreadTexts(int count, const QByteArray& stream)
 {
-    static const QByteArray stream = letterStream(7'990'000);
     std::vector<PngChunk> chunks;
     for (int i = 0; i < count; ++i)
-        chunks.push_back({"zTXt", QByteArray("Comment\0\0", 9) + stream});
+        chunks.push_back(
+            {"zTXt", "Comment" + QByteArray::number(i) + QByteArray(2, '\0') + stream});
     return chunks;
 }
+
+// Bounds of the reading: one text may inflate to 4 MiB, a file's texts to 16 MiB in all.
+constexpr int kOneTextLimit = 4 << 20;
+constexpr int kFileTextLimit = 16 << 20;
 
 struct CraftedFile {
     const char* name;
@@ -106,7 +109,8 @@ struct CraftedFile {
     const char* errorWords;
 };
 
-inline std::vector<CraftedFile> craftedFiles()
+// Files with a damaged or malformed chunk.
+inline std::vector<CraftedFile> malformedFiles()
 {
     // A zlib header, then bytes that are no deflate data.
     const QByteArray garbage = QByteArray("\x78\x9c\xde\xad\xbe\xef") + " not deflate data";
@@ -152,32 +156,6 @@ inline std::vector<CraftedFile> craftedFiles()
          "the text of 'TagName' holds a NUL byte"},
         {"Truncated", [](const QByteArray& g) { return g.left(g.size() - 20); },
          "ends before its IEND chunk"},
-        {"HundredUnreadTextsOf8MB",
-         [](const QByteArray& g) { return withChunks(g, "", unreadBombs(100)); },
-         "more than 4194304 bytes (the limit for one text)"},
-        {"ThousandUnreadTextsOf8MB",  // as many text chunks as a file may hold
-         [](const QByteArray& g) {
-             const auto chunks = pngChunks(g);
-             const auto texts = std::count_if(chunks.begin(), chunks.end(), isText);
-             return withChunks(g, "", unreadBombs(1000 - int(texts)));
-         },
-         "more than 4194304 bytes (the limit for one text)"},
-        {"DescriptionOf64MB",
-         [](const QByteArray& g) {
-             static const QByteArray stream = letterStream(64 << 20);
-             return withChunks(g, "Description",
-                               {{"zTXt", QByteArray("Description\0\0", 13) + stream}});
-         },
-         "more than 4194304 bytes (the limit for one text)"},
-        {"TextsOver16MBInAll",
-         [](const QByteArray& g) {
-             static const QByteArray stream = letterStream(3 << 20);
-             std::vector<PngChunk> chunks;
-             for (int i = 0; i < 6; ++i)
-                 chunks.push_back({"zTXt", "Comment" + QByteArray::number(i) + QByteArray(2, '\0') + stream});
-             return withChunks(g, "", chunks);
-         },
-         "more than 16777216 bytes in all (the limit for one file)"},
         {"ThousandsOfTextChunks",
          [](const QByteArray& g) {
              std::vector<PngChunk> extra;
@@ -187,6 +165,60 @@ inline std::vector<CraftedFile> craftedFiles()
          },
          "more than 1000 text chunks"},
     };
+}
+
+// Files whose compressed texts inflate past the reading's bounds, small as files go.
+inline std::vector<CraftedFile> inflationBombs()
+{
+    static const char* const oneText = "more than 4194304 bytes (the limit for one text)";
+    static const char* const allTexts = "more than 16777216 bytes in all (the limit for one file)";
+    return {
+        // As the review's files: each text 7.8 kB, inflating to just under 8 MB.
+        {"HundredUnreadTextsOf8MB",
+         [](const QByteArray& g) {
+             static const QByteArray stream = letterStream(7'990'000);
+             return withChunks(g, "", unreadTexts(100, stream));
+         },
+         oneText},
+        {"ThousandUnreadTextsOf8MB",  // as many text chunks as a file may hold
+         [](const QByteArray& g) {
+             static const QByteArray stream = letterStream(7'990'000);
+             const auto chunks = pngChunks(g);
+             const auto texts = std::count_if(chunks.begin(), chunks.end(), isText);
+             return withChunks(g, "", unreadTexts(1000 - int(texts), stream));
+         },
+         oneText},
+        {"DescriptionOf64MB",
+         [](const QByteArray& g) {
+             static const QByteArray stream = letterStream(64 << 20);
+             return withChunks(g, "Description",
+                               {{"zTXt", QByteArray("Description\0\0", 13) + stream}});
+         },
+         oneText},
+        {"OneTextOneByteOverItsLimit",
+         [](const QByteArray& g) {
+             static const QByteArray stream = letterStream(kOneTextLimit + 1);
+             return withChunks(g, "", unreadTexts(1, stream));
+         },
+         oneText},
+        {"TextsOneByteOverTheFileLimit",
+         [](const QByteArray& g) {
+             static const QByteArray stream = letterStream(kOneTextLimit);
+             auto chunks = unreadTexts(kFileTextLimit / kOneTextLimit, stream);
+             chunks.push_back({"zTXt", QByteArray("OneMore\0\0", 9) + letterStream(1)});
+             return withChunks(g, "", chunks);
+         },
+         allTexts},
+    };
+}
+
+// Every file the reading refuses.
+inline std::vector<CraftedFile> craftedFiles()
+{
+    std::vector<CraftedFile> files = malformedFiles();
+    for (CraftedFile& bomb : inflationBombs())
+        files.push_back(std::move(bomb));
+    return files;
 }
 
 }  // namespace apptest

@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <iostream>
 #include <string>
 
 using apptest::chunkTypes;
@@ -217,20 +215,28 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedPng, ::testing::ValuesIn(apptest::crafted
 TEST(PngText, CompressedTextsAreInflatedOnlyUpToTheirLimits)
 {
     const QByteArray good = pngtext::encode_png(sampleImage(), kEntries);
-    for (const apptest::CraftedFile& f : apptest::craftedFiles()) {
-        const std::string name = f.name;
-        if (name.find("MB") == std::string::npos)
-            continue;
-        SCOPED_TRACE(name);
+    for (const apptest::CraftedFile& f : apptest::inflationBombs()) {
+        SCOPED_TRACE(f.name);
         const QByteArray file = f.make(good);
-        const auto start = std::chrono::steady_clock::now();
         const long growthKb = peakGrowthKb(
             [&] { EXPECT_THROW(pngtext::decode_png_text(file), pngtext::PngFileError); });
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
         EXPECT_LT(growthKb, 100 * 1024) << "peak memory grew by " << growthKb << " kB";
-        std::cout << name << ": " << file.size() / 1024 << " kB file refused in " << took.count()
-                  << " ms, peak memory +" << growthKb << " kB\n";
+    }
+}
+
+TEST(PngText, TextsAtTheirLimitsStillLoad)
+{
+    // Four texts of 4 MiB each: each at the bound on one text, together at the file's.
+    const QByteArray stream = apptest::letterStream(apptest::kOneTextLimit);
+    const int count = apptest::kFileTextLimit / apptest::kOneTextLimit;
+    const QByteArray file = apptest::withChunks(pngtext::encode_png(sampleImage(), kEntries), "",
+                                                apptest::unreadTexts(count, stream));
+    const auto read = pngtext::decode_png_text(file);
+    ASSERT_EQ(read.size(), kEntries.size() + std::size_t(count));
+    for (const TextEntry& entry : read) {
+        if (entry.key.startsWith("Comment")) {
+            EXPECT_EQ(entry.text, QString(apptest::kOneTextLimit, 'a'));
+        }
     }
 }
 

@@ -1,11 +1,12 @@
 // Every program the build makes carries the throw hook, and every library's throw binds to it,
 // even with a preloaded library in front of the program's own dependencies.
 
+#include "preloaded_environment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -42,12 +43,9 @@ struct Binding {
 // at once; a preloaded library ends the program before its own code runs.
 std::vector<Binding> throwBindings(const QString& program, QString* failure)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = withPreloadedLibrary(KV_END_AT_LOAD);
     env.insert("LD_BIND_NOW", "1");
     env.insert("LD_DEBUG", "bindings");
-    env.insert("LD_PRELOAD", KV_END_AT_LOAD);
-    // A preloaded library comes before a sanitizer's runtime, which it would otherwise refuse.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);

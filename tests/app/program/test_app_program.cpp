@@ -2,10 +2,10 @@
 // call: the error's trace must reach down to the slot, whatever the program's link order.
 
 #include "config_ini_file.h"
+#include "preloaded_environment.h"
 #include "test_db.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -20,11 +20,8 @@ struct ViewerRun {
 
 ViewerRun runViewerWithFailingSlot(const QString& workDir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = withPreloadedLibrary(KV_SLOT_FAILURE_DRIVER);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LD_PRELOAD", KV_SLOT_FAILURE_DRIVER);
-    // A preloaded library comes before a sanitizer's runtime, which it would otherwise refuse.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     QProcess viewer;
     viewer.setProcessEnvironment(env);
     viewer.setWorkingDirectory(workDir);
