@@ -16,6 +16,17 @@ function(kv_program name)
   add_dependencies(${name} pics)
 endfunction()
 
+# A library that tests preload into a program, built beside its tests: the programs' directory
+# holds only what ships, the programs and the libraries they load.
+function(kv_preload_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} SHARED ${L_SOURCES})
+  target_link_libraries(${name} PRIVATE ${L_LINKS})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Builds made before kept these beside the programs; a copy left there would still be picked up.
+  file(REMOVE ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/lib${name}.so)
+endfunction()
+
 # A GoogleTest program. DATABASE: its tests need the PostgreSQL sandbox fixture. STANDBY: they
 # need its hot standby too.
 # TZ: the time zone the test process runs in.

@@ -45,11 +45,15 @@ QString eventTypeName(QEvent::Type type)
     return key ? QString::fromLatin1(key) : QStringLiteral("event %1").arg(static_cast<int>(type));
 }
 
-// Where the error was thrown; where it is caught when the throw was not recorded.
+// Where the error was thrown; where it is caught, and said so, when the throw was not recorded.
 QStringList framesWhereThrown(const std::exception_ptr& error)
 {
     const QStringList thrown = throw_trace::frames_of(error);
-    return thrown.isEmpty() ? throw_trace::current_frames() : thrown;
+    if (!thrown.isEmpty())
+        return thrown;
+    return QStringList{QStringLiteral(
+               "  Where the error was caught; where it was thrown is not known:")} +
+           throw_trace::current_frames();
 }
 
 std::atomic<bool> g_terminating{false};

@@ -1,5 +1,7 @@
 #include "plot/cursor_line.h"
 
+#include "plot/drawing_repair.h"
+
 #include <qcustomplot.h>
 
 CursorLine::CursorLine(QCustomPlot& plot, QCPLayer& layer, const QPen& pen, double x,
@@ -18,7 +20,7 @@ void CursorLine::setValue(double x)
         return;
     value_ = x;
     place(x);
-    line_->layer()->replot();
+    plot_drawing::repairing_failure(*line_->parentPlot(), [this] { line_->layer()->replot(); });
     emit positionChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "plot/cursor_rules.h"
 #include "plot/curve_pen.h"
 #include "plot/curve_values.h"
+#include "plot/drawing_repair.h"
 #include "plot/floating_data_window.h"
 #include "plot/hover_pick.h"
 #include "plot/plot_clock.h"
@@ -291,6 +292,12 @@ void GraphWidget::custom_wheel_event(QWheelEvent* event)
     event->accept();
 }
 
+bool GraphWidget::event(QEvent* event)
+{
+    return plot_drawing::repairing_failure(*this,
+                                           [this, event] { return QCustomPlot::event(event); });
+}
+
 void GraphWidget::wheelEvent(QWheelEvent* event)
 {
     slot_guard::run_guarded([this, event] { custom_wheel_event(event); });
@@ -381,7 +388,7 @@ void GraphWidget::update_y_label()
     if (selected_row < 0 || emptyRow) {
         for (QCPItemText* item : y_axis_text_items)
             item->setText(QString());
-        cursor_layer_->replot();
+        _replot_cursor_layer();
         return;
     }
     const double x0 = xAxis->range().lower;
@@ -406,5 +413,10 @@ void GraphWidget::update_y_label()
         item->setFont(font);
         item->position->setCoords(x0, item->position->coords().y());
     }
-    cursor_layer_->replot();
+    _replot_cursor_layer();
+}
+
+void GraphWidget::_replot_cursor_layer()
+{
+    plot_drawing::repairing_failure(*this, [this] { cursor_layer_->replot(); });
 }

@@ -108,6 +108,9 @@ public slots:
     void set_dark_mode(bool checked = false);
 
 protected:
+    // Every event, the queued replot's call and the paint among them, runs under the repair of a
+    // failed drawing (drawing_repair.h).
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -120,6 +123,7 @@ private:
     void _set_curve_points(int row);
     void _update_plot_steps();
     void _apply_theme(const PlotTheme& theme);
+    void _replot_cursor_layer();
 
     tick_shift::EdgeAxis* time_axis_ = nullptr;
     QCPLayer* cursor_layer_ = nullptr;

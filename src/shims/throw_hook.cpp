@@ -18,7 +18,6 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, voi
         reinterpret_cast<RuntimeThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
     if (!runtimeThrow)
         std::abort();
-    throw_trace::record_throw(object, type);
-    runtimeThrow(object, type, destroy);
+    runtimeThrow(object, type, throw_trace::record_throw(object, destroy));
     __builtin_unreachable();
 }

@@ -8,8 +8,9 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <cstring>
+#include <mutex>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -17,17 +18,48 @@ namespace {
 using shim_const::KEPT_THROW_RECORDS;
 using shim_const::MAX_TRACE_FRAMES;
 
+using Frames = std::array<const void*, MAX_TRACE_FRAMES>;
+
 struct ThrowRecord {
-    const void* object = nullptr;
-    const std::type_info* type = nullptr;
+    const void* object = nullptr;  // none: the record is free
+    throw_trace::Destructor destroy = nullptr;
     std::size_t frameCount = 0;
-    std::array<const void*, MAX_TRACE_FRAMES> frames{};
+    Frames frames{};
 };
 
-// A few of the latest throws: an error thrown and caught while another unwinds (in a destructor,
-// say) does not push the one being reported out.
-thread_local std::array<ThrowRecord, KEPT_THROW_RECORDS> t_records;
-thread_local std::size_t t_nextRecord = 0;
+// The throws of the errors alive in the process, whichever thread threw them: an error handed to
+// another thread, or caught and kept while others are thrown, still finds its own. Fixed in size,
+// so that recording a throw (std::bad_alloc's too) allocates nothing.
+std::mutex g_recordsLock;
+std::array<ThrowRecord, KEPT_THROW_RECORDS> g_records;
+
+// The destructor the hook hands to the runtime: the runtime calls it when the error's last
+// reference goes, and the record goes with the error.
+void forgetThenDestroy(void* object)
+{
+    throw_trace::Destructor destroy = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_recordsLock);
+        for (ThrowRecord& r : g_records)
+            if (r.object == object) {
+                destroy = r.destroy;
+                r = ThrowRecord{};
+                break;
+            }
+    }
+    if (destroy)
+        destroy(object);
+}
+
+// libstdc++'s exception_ptr holds one pointer: the object its throw began with, which the hook
+// was given (the Itanium C++ ABI's primary exception, also behind a rethrown exception_ptr).
+const void* thrownObject(const std::exception_ptr& error) noexcept
+{
+    static_assert(sizeof(std::exception_ptr) == sizeof(void*));
+    const void* object = nullptr;
+    std::memcpy(&object, static_cast<const void*>(&error), sizeof object);
+    return object;
+}
 
 // The slot guard's own frames (its wrappers and Qt's call of them) say nothing about where an
 // error arose, and their template names run to hundreds of characters.
@@ -53,6 +85,15 @@ QString frameLine(const boost::stacktrace::frame& frame, std::string name)
         .arg(QString::fromLocal8Bit(binary), QString::fromStdString(name));
 }
 
+// A recorded address is where a call returns to. When the call is the last instruction of its
+// function (a call of a function that never returns, the throw among them), that is already the
+// first byte of the next function: the byte before it is the call itself, in its own function
+// and on its own line.
+boost::stacktrace::frame callOf(const void* returnAddress)
+{
+    return boost::stacktrace::frame(static_cast<const char*>(returnAddress) - 1);
+}
+
 QStringList formatted(const void* const* frames, std::size_t count) noexcept
 {
     QStringList lines;
@@ -60,7 +101,7 @@ QStringList formatted(const void* const* frames, std::size_t count) noexcept
         for (std::size_t i = count; i-- > 0;) {
             if (!frames[i])
                 continue;
-            const boost::stacktrace::frame frame(frames[i]);
+            const boost::stacktrace::frame frame = callOf(frames[i]);
             std::string name = frame.name();
             if (!isGuardFrame(name))
                 lines << frameLine(frame, std::move(name));
@@ -71,50 +112,52 @@ QStringList formatted(const void* const* frames, std::size_t count) noexcept
     return lines;
 }
 
-const void* objectAddress(const std::exception_ptr& error) noexcept
-{
-    try {
-        std::rethrow_exception(error);  // not through the hook: records nothing
-    } catch (const std::exception& e) {
-        return dynamic_cast<const void*>(&e);
-    } catch (...) {
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 namespace throw_trace {
 
 // Kept out of line and called straight from the hook, so that the number of frames to skip is
 // fixed.
-[[gnu::noinline]] void record_throw(void* object, const std::type_info* type) noexcept
+[[gnu::noinline]] Destructor record_throw(void* object, Destructor destroy) noexcept
 {
-    ThrowRecord& r = t_records[t_nextRecord++ % t_records.size()];
-    r.object = object;
-    r.type = type;
+    Frames frames{};
     // Skips this function and the hook; the first frame kept is the one that threw.
-    r.frameCount = boost::stacktrace::safe_dump_to(2, r.frames.data(), sizeof r.frames);
+    const std::size_t count = boost::stacktrace::safe_dump_to(2, frames.data(), sizeof frames);
+    const std::lock_guard<std::mutex> lock(g_recordsLock);
+    for (ThrowRecord& r : g_records)
+        if (!r.object) {
+            r.object = object;
+            r.destroy = destroy;
+            r.frameCount = count;
+            r.frames = frames;
+            return forgetThenDestroy;
+        }
+    // As many errors alive as there are records: this one's report says where it was caught.
+    return destroy;
 }
 
 QStringList frames_of(const std::exception_ptr& error) noexcept
 {
-    if (!error)
+    const void* object = thrownObject(error);
+    if (!object)
         return {};
-    const void* object = objectAddress(error);
-    const std::type_info* type = error.__cxa_exception_type();
-    for (std::size_t back = 1; back <= t_records.size() && back <= t_nextRecord; ++back) {
-        const ThrowRecord& r = t_records[(t_nextRecord - back) % t_records.size()];
-        const bool same = object ? r.object == object : (type && r.type && *r.type == *type);
-        if (same)
-            return formatted(r.frames.data(), r.frameCount);
+    Frames frames{};
+    std::size_t count = 0;
+    {
+        const std::lock_guard<std::mutex> lock(g_recordsLock);
+        for (const ThrowRecord& r : g_records)
+            if (r.object == object) {
+                frames = r.frames;
+                count = r.frameCount;
+                break;
+            }
     }
-    return {};
+    return formatted(frames.data(), count);
 }
 
 QStringList current_frames() noexcept
 {
-    std::array<const void*, MAX_TRACE_FRAMES> frames{};
+    Frames frames{};
     const std::size_t count = boost::stacktrace::safe_dump_to(1, frames.data(), sizeof frames);
     return formatted(frames.data(), count);
 }

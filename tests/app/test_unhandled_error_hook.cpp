@@ -274,6 +274,66 @@ TEST_F(HookInstalled, AnErrorCaughtWhileAnotherUnwindsLeavesTheReportedOnesTrace
     EXPECT_FALSE(text.contains("~CleanupThatFails")) << text.toStdString();
 }
 
+namespace {
+
+constexpr int kOriginalThrowLine = __LINE__ + 3;
+[[noreturn, gnu::noinline]] void throwOriginal()
+{
+    throw std::runtime_error("original");
+}
+
+// Catches an error, throws and catches five others while handling it, then rethrows it.
+[[gnu::noinline]] void rethrowAfterFiveOthers()
+{
+    try {
+        throwOriginal();
+    } catch (...) {
+        for (int i = 0; i < 5; ++i) {
+            try {
+                throw std::logic_error("another");
+            } catch (const std::logic_error&) {
+            }
+        }
+        throw;
+    }
+}
+
+const QString kCaughtNote =
+    QStringLiteral("  Where the error was caught; where it was thrown is not known:");
+
+}  // namespace
+
+TEST_F(HookInstalled, ARethrownErrorKeepsItsThrowSiteThoughOthersWereThrownMeanwhile)
+{
+    ui_seam::Script script;
+    slot_guard::run_guarded(rethrowAfterFiveOthers);
+
+    ASSERT_EQ(script.boxes().size(), 1u);
+    const QString& text = script.boxes()[0].text;
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.last(), "std::runtime_error: original");
+    // Innermost the throw itself, at its line; the catch site would end in the hook's frames.
+    EXPECT_TRUE(lines[lines.size() - 2].contains("throwOriginal()")) << text.toStdString();
+    EXPECT_TRUE(lines[lines.size() - 2].contains(
+        QStringLiteral("test_unhandled_error_hook.cpp\", line %1,").arg(kOriginalThrowLine)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(kCaughtNote)) << text.toStdString();
+}
+
+TEST_F(HookInstalled, AnErrorWhoseThrowWasNotRecordedSaysItsFramesAreWhereItWasCaught)
+{
+    ui_seam::Script script;
+    // Made without a throw: nothing recorded where it arose.
+    slot_guard::report(std::make_exception_ptr(std::runtime_error("made")));
+
+    ASSERT_EQ(script.boxes().size(), 1u);
+    const QStringList lines = script.boxes()[0].text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], kCaughtNote);
+    EXPECT_EQ(lines.last(), "std::runtime_error: made");
+}
+
 TEST(UnhandledErrorHook, BeforeTheHookTheGuardLogsTheErrorWithItsTrace)
 {
     LogCapture log;

@@ -5,6 +5,7 @@
 #include "plot/cursor_line.h"
 #include "plot/graph_widget.h"
 #include "plot/plot_clock.h"
+#include "plot/plot_constants.h"
 #include "plot/trend_curve.h"
 #include "shared/shared_state.h"
 #include "shims/tick_axis.h"
@@ -20,6 +21,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace plottest;
@@ -143,6 +146,39 @@ TEST_F(GraphWidgetTest, BothEdgeLabelsAreInTheRenderedImage)
     EXPECT_GT(ink(0, 6), 0) << "first label, moved onto the left edge";
     EXPECT_GT(ink(794, 800), 0) << "last label, moved onto the right edge";
     EXPECT_GT(ink(397, 403), 0) << "middle label";
+}
+
+namespace {
+
+// Draws nothing; when told, its next drawing fails.
+class FailingLayerable : public QCPLayerable {
+public:
+    FailingLayerable(QCustomPlot* plot, const QString& layer) : QCPLayerable(plot, layer) {}
+    bool failNext = false;
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+    void draw(QCPPainter*) override
+    {
+        if (std::exchange(failNext, false))
+            throw std::runtime_error("drawing failed");
+    }
+};
+
+}  // namespace
+
+// Moving the cursor draws its layer alone; a failure there must not leave that layer's buffer
+// with an open painter, or the cursor would never be drawn again.
+TEST_F(GraphWidgetTest, ACursorMoveWhoseDrawingFailedDrawsTheCursorAgainOnTheNextMove)
+{
+    auto* failing = new FailingLayerable(plot.get(), plot_const::CURSOR_LAYER);
+    const double start = plot->v_line->value();
+    const QImage before = plot->grab().toImage();
+
+    failing->failNext = true;
+    EXPECT_THROW(plot->v_line->setValue(start - 100), std::runtime_error);
+    plot->v_line->setValue(start);
+    EXPECT_EQ(plot->grab().toImage(), before);
 }
 
 TEST_F(GraphWidgetTest, NotificationsDuringARedrawGiveExactlyOneMore)

@@ -1,5 +1,6 @@
 // Every program the build makes carries the throw hook, and every library's throw binds to it,
-// even with a preloaded library in front of the program's own dependencies.
+// even with a preloaded library in front of the program's own dependencies. The programs'
+// directory holds the programs and the libraries they load, nothing else.
 
 #include "preloaded_environment.h"
 
@@ -12,6 +13,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -39,9 +42,16 @@ struct Binding {
     QString to;    // canonical
 };
 
-// The dynamic linker's bindings of __cxa_throw when `program` is loaded with every symbol bound
-// at once; a preloaded library ends the program before its own code runs.
-std::vector<Binding> throwBindings(const QString& program, QString* failure)
+struct ProgramLoad {
+    QString program;  // canonical
+    QString failure;  // why the load did not end as planned; empty when it did
+    std::vector<Binding> throwBindings;
+    QSet<QString> loaded;  // every file that bound a symbol, canonical; the preloaded one left out
+};
+
+// The dynamic linker's bindings when `program` is loaded with every symbol bound at once; a
+// preloaded library ends the program before its own code runs.
+ProgramLoad load(const QString& program)
 {
     QProcessEnvironment env = withPreloadedLibrary(KV_END_AT_LOAD);
     env.insert("LD_BIND_NOW", "1");
@@ -53,17 +63,36 @@ std::vector<Binding> throwBindings(const QString& program, QString* failure)
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(60000);
     const QString output = QString::fromUtf8(process.readAll());
+    ProgramLoad result;
+    result.program = program;
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        *failure = "did not end at load: " + output.right(2000);
+        result.failure = "did not end at load: " + output.right(2000);
 
     static const QRegularExpression line(
-        R"(binding file (\S+) \[\d+\] to (\S+) \[\d+\]: normal symbol `__cxa_throw')");
-    std::vector<Binding> bindings;
+        R"(binding file (\S+) \[\d+\] to (\S+) \[\d+\]: normal symbol `([^']+)')");
+    const QString preloaded = QFileInfo(KV_END_AT_LOAD).canonicalFilePath();
     for (auto m = line.globalMatch(output); m.hasNext();) {
         const auto match = m.next();
-        bindings.push_back({match.captured(1), QFileInfo(match.captured(2)).canonicalFilePath()});
+        const QString from = QFileInfo(match.captured(1)).canonicalFilePath();
+        if (from != preloaded)
+            result.loaded << from;
+        if (match.captured(3) == "__cxa_throw")
+            result.throwBindings.push_back(
+                {match.captured(1), QFileInfo(match.captured(2)).canonicalFilePath()});
     }
-    return bindings;
+    return result;
+}
+
+// Every program loaded once, for all the tests here.
+const std::vector<ProgramLoad>& loads()
+{
+    static const std::vector<ProgramLoad> all = [] {
+        std::vector<ProgramLoad> found;
+        for (const QString& program : programs())
+            found.push_back(load(program));
+        return found;
+    }();
+    return all;
 }
 
 bool isSanitizerRuntime(const QString& library)
@@ -76,34 +105,47 @@ bool isSanitizerRuntime(const QString& library)
 
 TEST(ThrowHook, EveryLibrarysThrowInEveryProgramBindsToTheProgramsHook)
 {
-    const QStringList all = programs();
+    QStringList all;
+    for (const ProgramLoad& l : loads())
+        all << l.program;
     const QString viewer = QFileInfo(QDir(KV_PROGRAM_DIR), "appFrame").canonicalFilePath();
     EXPECT_TRUE(all.contains(viewer)) << all.join(' ').toStdString();
     EXPECT_GE(all.size(), 50) << all.join(' ').toStdString();
 
-    for (const QString& program : all) {
-        SCOPED_TRACE(program.toStdString());
-        QString failure;
-        const std::vector<Binding> bindings = throwBindings(program, &failure);
-        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    for (const ProgramLoad& l : loads()) {
+        SCOPED_TRACE(l.program.toStdString());
+        EXPECT_TRUE(l.failure.isEmpty()) << l.failure.toStdString();
 
         QSet<QString> bound;
         int fromProject = 0;
-        for (const Binding& b : bindings) {
+        for (const Binding& b : l.throwBindings) {
             // A sanitizer's runtime wraps the runtime's throw, and looks up the one it wraps:
             // the hook's call of the next throw reaches it first.
             if (isSanitizerRuntime(b.from))
                 continue;
-            EXPECT_EQ(b.to.toStdString(), program.toStdString())
+            EXPECT_EQ(b.to.toStdString(), l.program.toStdString())
                 << b.from.toStdString() << " binds its throw elsewhere";
             const QFileInfo from(b.from);
             bound << from.fileName();
-            fromProject += from.canonicalPath() == QFileInfo(program).canonicalPath();
+            fromProject += from.canonicalPath() == QFileInfo(l.program).canonicalPath();
         }
         EXPECT_TRUE(bound.contains("libQt5Core.so.5")) << "no binding from Qt seen";
         EXPECT_TRUE(bound.contains("libstdc++.so.6")) << "no binding from the runtime seen";
-        if (program == viewer) {
+        if (l.program == viewer) {
             EXPECT_GE(fromProject, 10) << "bindings from the project's libraries";
         }
     }
+}
+
+// Whatever links or loads "the libraries beside the programs" gets only what the programs
+// themselves load: the libraries that tests preload (which stand in for Qt's functions and click
+// through dialogs) are built elsewhere.
+TEST(ProgramDirectory, HoldsNoLibraryThatNoProgramLoads)
+{
+    QSet<QString> loaded;
+    for (const ProgramLoad& l : loads())
+        loaded += l.loaded;
+    const QDir bin(KV_PROGRAM_DIR);
+    for (const QFileInfo& file : bin.entryInfoList({"*.so", "*.so.*"}, QDir::Files))
+        EXPECT_TRUE(loaded.contains(file.canonicalFilePath())) << file.fileName().toStdString();
 }

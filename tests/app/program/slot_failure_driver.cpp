@@ -3,38 +3,20 @@
 // QTimer::stop made to throw, so that the error arises inside the timer's set_history_mode slot.
 // Every "Unexpected Error" box is printed between markers and closed, then the program is ended.
 
+#include "viewer_driver.h"
+
 #include <QApplication>
-#include <QDialog>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace {
 
 bool g_stopFails = false;
-
-QPushButton* buttonWithText(QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
-QWidget* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("AppFrame") && w->isVisible())
-            return w;
-    return nullptr;
-}
 
 // The time bar's only push button with an icon and no text.
 QPushButton* playButton(QWidget* window)
@@ -51,54 +33,28 @@ QPushButton* playButton(QWidget* window)
     return nullptr;
 }
 
-// Clicks from a timer of its own: a box the click opens runs a nested event loop, in which Qt
-// would not fire the polling timer whose call is still running.
-void clickSoon(QPushButton* button, bool stopFails)
-{
-    QTimer::singleShot(0, button, [button, stopFails] {
-        g_stopFails = stopFails;
-        QTest::mouseClick(button, Qt::LeftButton);
-        g_stopFails = false;
-    });
-}
-
 void step()
 {
-    static bool connected = false;
     static bool clicked = false;
-    static int boxes = 0;
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        std::fprintf(stderr, "=== box %d: %s ===\n%s=== end of box ===\n", ++boxes,
-                     qPrintable(box->windowTitle()), qPrintable(box->text()));
-        box->done(QMessageBox::Ok);
+    if (viewer_driver::printAndCloseBox()) {
         // The report is complete; a second box would show before this.
         QTimer::singleShot(1000, [] { QApplication::closeAllWindows(); });
         return;
     }
-    if (!connected && modal && modal->windowTitle() == QStringLiteral("Connect to TSDB")) {
-        if (QPushButton* ok = buttonWithText(modal, QStringLiteral("OK"))) {
-            connected = true;
-            clickSoon(ok, false);
-        }
+    if (!viewer_driver::connectionAccepted())
         return;
-    }
-    if (QWidget* window = mainWindow(); window && !clicked && !modal) {
+    QWidget* window = viewer_driver::mainWindow();
+    if (window && !clicked && !QApplication::activeModalWidget()) {
         if (QPushButton* play = playButton(window)) {
             clicked = true;
-            clickSoon(play, true);
+            viewer_driver::clickSoon(play, [](bool clicking) { g_stopFails = clicking; });
             // Ends the program even when no box shows.
             QTimer::singleShot(20000, [] { QApplication::closeAllWindows(); });
         }
     }
 }
 
-void startDriving()
-{
-    auto* timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, step);
-    timer->start(50);
-}
+void startDriving() { viewer_driver::pollFromTheStart(step); }
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 // The viewer program itself, started as a user starts it, with a slot that fails inside a Qt
-// call: the error's trace must reach down to the slot, whatever the program's link order.
+// call: the error's trace must reach down to the slot, whatever the program's link order; and
+// with a replot of the plot that fails once: the plot must draw again afterwards.
 
+#include "case_name.h"
 #include "config_ini_file.h"
 #include "preloaded_environment.h"
 #include "test_db.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -18,13 +21,20 @@ struct ViewerRun {
     QString output;
 };
 
-ViewerRun runViewerWithFailingSlot(const QString& workDir)
+// The viewer against a scratch database of its own, with `driver` preloaded.
+ViewerRun runViewer(const QString& driver, const QString& plotFailure = QString())
 {
-    QProcessEnvironment env = withPreloadedLibrary(KV_SLOT_FAILURE_DRIVER);
+    testdb::ScratchDb db;
+    QTemporaryDir workDir;
+    if (!apptest::writeConfigIni(workDir.filePath("config.ini"), db.settings(false)))
+        return {};
+    QProcessEnvironment env = withPreloadedLibrary(driver);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!plotFailure.isEmpty())
+        env.insert("KV_PLOT_FAILURE", plotFailure);
     QProcess viewer;
     viewer.setProcessEnvironment(env);
-    viewer.setWorkingDirectory(workDir);
+    viewer.setWorkingDirectory(workDir.path());
     viewer.setProcessChannelMode(QProcess::MergedChannels);
     viewer.start(KV_VIEWER_PROGRAM, QStringList());
     ViewerRun run;
@@ -49,6 +59,14 @@ QStringList boxes(const QString& output)
     return found;
 }
 
+// The lines of the one box the run showed: its title, the trace, the error; none when the run
+// showed no box or more than one.
+QStringList theOneBox(const QString& output)
+{
+    const QStringList shown = boxes(output);
+    return shown.size() == 1 ? shown[0].split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
 int lineWith(const QStringList& lines, const QString& text)
 {
     for (int i = 0; i < lines.size(); ++i)
@@ -61,17 +79,11 @@ int lineWith(const QStringList& lines, const QString& text)
 
 TEST(ViewerProgram, AnErrorThrownInASlotShowsOneBoxTracedDownToThatSlot)
 {
-    testdb::ScratchDb db;
-    QTemporaryDir dir;
-    ASSERT_TRUE(apptest::writeConfigIni(dir.filePath("config.ini"), db.settings(false)));
-
-    const ViewerRun run = runViewerWithFailingSlot(dir.path());
+    const ViewerRun run = runViewer(KV_SLOT_FAILURE_DRIVER);
     SCOPED_TRACE(run.output.toStdString());
     EXPECT_EQ(run.exitCode, 0);
-    const QStringList shown = boxes(run.output);
-    ASSERT_EQ(shown.size(), 1);
-    const QStringList lines = shown[0].split('\n', Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 4);
+    const QStringList lines = theOneBox(run.output);
+    ASSERT_GE(lines.size(), 4) << "one box";
     EXPECT_TRUE(lines[0].contains("Unexpected Error"));
     EXPECT_EQ(lines[1], "Traceback (most recent call last):");
     EXPECT_EQ(lines.back(), "std::runtime_error: the refresh timer refused to stop");
@@ -88,3 +100,54 @@ TEST(ViewerProgram, AnErrorThrownInASlotShowsOneBoxTracedDownToThatSlot)
     // The same report is logged.
     EXPECT_EQ(run.output.count("Unhandled exception"), 1);
 }
+
+namespace {
+
+struct PlotFailureCase {
+    const char* name;
+    const char* failure;  // the driver's KV_PLOT_FAILURE
+    const char* message;
+    // Where the trace ends: the failing call, then the frame that called it.
+    const char* failingCall;
+    const char* caller;
+};
+
+class FailedReplot : public ::testing::TestWithParam<PlotFailureCase> {};
+
+}  // namespace
+
+// One replot throws; after the box is closed, the next replot runs to its end and draws the
+// plot as it was before the error (QCustomPlot would otherwise hold the replot as still running
+// and the paint buffer's painter open, and never draw again).
+TEST_P(FailedReplot, TheNextReplotDrawsThePlotAsBeforeTheError)
+{
+    const PlotFailureCase& c = GetParam();
+    const ViewerRun run = runViewer(KV_PLOT_FAILURE_DRIVER, c.failure);
+    SCOPED_TRACE(run.output.toStdString());
+    EXPECT_EQ(run.exitCode, 0);
+
+    // Reported as any other error: one box, innermost call last.
+    const QStringList lines = theOneBox(run.output);
+    ASSERT_GE(lines.size(), 5) << "one box";
+    EXPECT_TRUE(lines[0].contains("Unexpected Error"));
+    EXPECT_EQ(lines.back(), QStringLiteral("std::runtime_error: ") + c.message);
+    EXPECT_TRUE(lines[lines.size() - 2].contains("While delivering MetaCall to GraphWidget"));
+    EXPECT_TRUE(lines[lines.size() - 3].contains(c.failingCall));
+    EXPECT_TRUE(lines[lines.size() - 4].contains(c.caller));
+    EXPECT_GE(lineWith(lines, "QCustomPlot::replot"), 0) << "thrown during a replot";
+    EXPECT_EQ(run.output.count("Unhandled exception"), 1);
+
+    EXPECT_TRUE(run.output.contains(QRegularExpression("=== replots after the error: [1-9]")));
+    EXPECT_TRUE(run.output.contains("=== plot as before the error: yes ==="));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedReplot,
+    ::testing::Values(
+        PlotFailureCase{"in the time axis painter", "axis", "the time axis failed to paint",
+                        "tick_shift::tick_in_range(double, double, double)",
+                        "EdgeAxisPainter::draw(QCPPainter*)"},
+        PlotFailureCase{"in QCustomPlot's own drawing", "drawing",
+                        "a line of the plot failed to draw", "QCPPainter::drawLine(QLineF const&)",
+                        "QCPGrid::drawGridLines"}),
+    [](const auto& info) { return caseNameOf(info); });

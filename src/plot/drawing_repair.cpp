@@ -1,0 +1,63 @@
+#include "plot/drawing_repair.h"
+
+#include <QPaintEngine>
+#include <QPixmap>
+
+namespace {
+
+// QCustomPlot keeps the mark and its paint buffers to itself and its subclasses; the plot that
+// needs repairing is not always reached as the subclass.
+struct PlotInternals : QCustomPlot {
+    static bool& replotting(QCustomPlot& plot) { return plot.*(&PlotInternals::mReplotting); }
+    static QList<QSharedPointer<QCPAbstractPaintBuffer>>& buffers(QCustomPlot& plot)
+    {
+        return plot.*(&PlotInternals::mPaintBuffers);
+    }
+};
+
+struct PixmapBufferInternals : QCPPaintBufferPixmap {
+    static QPixmap& pixmap(QCPPaintBufferPixmap& buffer)
+    {
+        return buffer.*(&PixmapBufferInternals::mBuffer);
+    }
+};
+
+struct PainterInternals : QCPPainter {
+    // QCPPainter's save keeps one entry here per state it saves, its restore takes one off.
+    static bool hasSavedStates(QCPPainter& painter)
+    {
+        return !(painter.*(&PainterInternals::mAntialiasingStack)).isEmpty();
+    }
+};
+
+void endOpenPainter(QCPPaintBufferPixmap& buffer)
+{
+    QPixmap& pixmap = PixmapBufferInternals::pixmap(buffer);
+    QPaintEngine* engine = pixmap.paintingActive() ? pixmap.paintEngine() : nullptr;
+    if (!engine || !engine->painter())
+        return;
+    // Only a layer paints on a buffer, with the QCPPainter that the buffer's startPainting made
+    // with new; the layer deletes it once drawn, which the error skipped. The states the drawing
+    // saved are restored first, as the drawing would have done.
+    auto* painter = static_cast<QCPPainter*>(engine->painter());
+    while (PainterInternals::hasSavedStates(*painter))
+        painter->restore();
+    delete painter;
+}
+
+}  // namespace
+
+namespace plot_drawing {
+
+bool replot_running(QCustomPlot& plot) { return PlotInternals::replotting(plot); }
+
+void end_failed_drawing(QCustomPlot& plot)
+{
+    // The plot draws into pixmaps: OpenGL buffers are never switched on.
+    for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : PlotInternals::buffers(plot))
+        if (auto* pixmapBuffer = dynamic_cast<QCPPaintBufferPixmap*>(buffer.data()))
+            endOpenPainter(*pixmapBuffer);
+    PlotInternals::replotting(plot) = false;
+}
+
+}  // namespace plot_drawing

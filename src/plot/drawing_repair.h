@@ -1,0 +1,39 @@
+#pragma once
+
+// QCustomPlot marks a replot as running at its start and clears the mark at its end, and gives
+// each layer a painter on its paint buffer that it ends only once the layer is drawn. An error
+// that escapes the drawing in between leaves the mark set, so every later replot returns at once,
+// and the painter open, so the buffer can be neither cleared nor drawn on again: the plot would
+// never draw again while the rest of the window goes on. Every drawing the plot starts runs under
+// repairing_failure, which ends both before the error goes on to be reported; the next replot
+// then draws everything. The failed drawing is not retried at once, so an error that recurs is
+// not reported in a loop.
+
+#include <qcustomplot.h>
+
+namespace plot_drawing {
+
+// True while a replot of `plot` runs.
+bool replot_running(QCustomPlot& plot);
+
+// Ends the painters left open on `plot`'s paint buffers and clears the replot's running mark.
+void end_failed_drawing(QCustomPlot& plot);
+
+// Runs `draw`, a drawing of `plot` (a replot, a layer's replot, or an event that may run one),
+// and returns what it returns. When an error escapes it, ends the failed drawing and passes the
+// error on; unless a replot of `plot` was already running when `draw` began: that replot, further
+// out, owns the mark and the painters.
+template <typename Draw>
+decltype(auto) repairing_failure(QCustomPlot& plot, Draw&& draw)
+{
+    const bool insideAReplot = replot_running(plot);
+    try {
+        return draw();
+    } catch (...) {
+        if (!insideAReplot)
+            end_failed_drawing(plot);
+        throw;
+    }
+}
+
+}  // namespace plot_drawing
