@@ -218,7 +218,10 @@ struct PlainPair {
         auto* layout = new QHBoxLayout(&window);
         layout->addWidget(tags);
         layout->addWidget(exports);
+        // Uniform rows, as a plain list of 200 000 one-line labels would be given: otherwise each
+        // change of a list measures the text of every row.
         tags->setUniformItemSizes(true);
+        exports->setUniformItemSizes(true);
         tags->setSelectionMode(QAbstractItemView::MultiSelection);
         exports->setSelectionMode(QAbstractItemView::MultiSelection);
         window.resize(900, 700);
@@ -429,8 +432,8 @@ void printMoveRows(const MoveRowsOptions& o)
         }
     }
     fmt::print(
-        "\nplain: a bare pair of QListWidgets doing the same in one batch (one select() call; "
-        "the source list refilled and the moved labels appended in one call each; both lists "
+        "\nplain: a bare pair of QListWidgets with uniform rows doing the same in one batch (one "
+        "select() call; the source list refilled and the moved labels appended in one call each; both lists "
         "refilled for load_screen_tags)\nexport: the export tab (a Shift click with the mouse, "
         "the \">>\"/\"<<\" buttons, load_screen_tags); rows moved sit in the middle of the list\n"
         "each row runs in a process of its own, stopped after {:.0f} s: \"> N s\" never ended, "
