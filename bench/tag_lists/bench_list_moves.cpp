@@ -433,9 +433,11 @@ void printMoveRows(const MoveRowsOptions& o)
     }
     fmt::print(
         "\nplain: a bare pair of QListWidgets with uniform rows doing the same in one batch (one "
-        "select() call; the source list refilled and the moved labels appended in one call each; both lists "
-        "refilled for load_screen_tags)\nexport: the export tab (a Shift click with the mouse, "
-        "the \">>\"/\"<<\" buttons, load_screen_tags); rows moved sit in the middle of the list\n"
+        "select() call; the source list\n  refilled and the moved labels appended in one call "
+        "each; both lists refilled for load_screen_tags)\n"
+        "export: the export tab (a Shift click with the mouse, the \">>\"/\"<<\" buttons, "
+        "load_screen_tags); rows moved sit in the middle\n  of the list; its search lower-cases "
+        "every label that arrives in the tag list, which the plain pair does not\n"
         "each row runs in a process of its own, stopped after {:.0f} s: \"> N s\" never ended, "
         "\"*\" fewer repetitions than asked\n"
         "targets (printed, not enforced) at 200000 tags: Shift within 1.5 x plain + 20 ms, "
