@@ -14,17 +14,17 @@ TagListFilter::TagListFilter(QListWidget* list) : list_(list)
     const QAbstractItemModel* model = list->model();
     slot_guard::connect(model, &QAbstractItemModel::rowsInserted, this,
                         [this](const QModelIndex&, int first, int last) {
-                            if (!takingRows_)
+                            if (!inBatch_)
                                 readRows(first, last);
                         });
     slot_guard::connect(model, &QAbstractItemModel::rowsRemoved, this,
                         [this](const QModelIndex&, int first, int last) {
-                            if (!takingRows_)
+                            if (!inBatch_)
                                 search_.remove(first, last - first + 1);
                         });
     // QListWidget::clear() resets the model, and the view forgets every hidden row.
     slot_guard::connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        if (!takingRows_)
+        if (!inBatch_)
             readAllRows();
     });
     readAllRows();
@@ -39,7 +39,7 @@ void TagListFilter::search(const QString& text)
 void TagListFilter::takeRows(const std::vector<int>& rows)
 {
     const TakenBy how = [&] {
-        const QScopedValueRollback<bool> batch(takingRows_, true);
+        const QScopedValueRollback<bool> batch(inBatch_, true);
         return taglist::takeRows(list_, rows, search_.hiddenCount());
     }();
     search_.remove(rows);
@@ -47,6 +47,15 @@ void TagListFilter::takeRows(const std::vector<int>& rows)
         for (int row = 0; row < search_.count(); ++row)
             if (!search_.isShown(row))
                 list_->setRowHidden(row, true);
+}
+
+void TagListFilter::appendRows(const QStringList& labels)
+{
+    {
+        const QScopedValueRollback<bool> batch(inBatch_, true);
+        list_->addItems(labels);
+    }
+    search_.insert(search_.count(), labels);
 }
 
 void TagListFilter::readAllRows()

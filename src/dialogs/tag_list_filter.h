@@ -14,8 +14,8 @@ namespace taglist {
 // Filters a QListWidget of tag labels by a search text at the cost of a plain list, for lists
 // of hundreds of thousands of tags. It gives the list uniform row sizes, so that neither showing
 // nor filtering it measures the text of every entry; it follows the list's rows as they are
-// added, taken and cleared (labels lower-cased once, as they arrive), and the rows of takeRows as
-// one change; and a search touches only the rows whose visibility changes. Entries are hidden and
+// added, taken and cleared (labels lower-cased once, as they arrive), and the rows of takeRows and
+// appendRows as one change; and a search touches only the rows whose visibility changes. Entries are hidden and
 // shown, never removed; selections stay as they are. Rows that arrive are visible whatever the
 // last search text was.
 // Assumes the entries' texts do not change and the list is never sorted or reordered in place.
@@ -30,6 +30,8 @@ public:
     // Takes `rows` (ascending, each once) out of the list at the cost of about one pass at most
     // (tag_list_rows.h), and follows it as one change: the rows that stay keep their visibility.
     void takeRows(const std::vector<int>& rows);
+    // Appends `labels` to the list, followed as one change without reading them back.
+    void appendRows(const QStringList& labels);
 
 private:
     void readAllRows();
@@ -37,7 +39,7 @@ private:
 
     QListWidget* list_;
     TagSearch search_;
-    bool takingRows_ = false;  // inside takeRows, which follows the list's rows at its end
+    bool inBatch_ = false;  // inside takeRows or appendRows, which follow the rows themselves
 };
 
 }  // namespace taglist

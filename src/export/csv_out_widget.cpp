@@ -252,7 +252,10 @@ void CsvOutWidget::move_rows(QListWidget* from, QListWidget* to, std::vector<int
     labels.reserve(static_cast<int>(rows.size()));
     for (const int row : rows)
         labels << from->item(row)->text();
-    to->addItems(labels);
+    if (to == listWidget1)
+        tag_filter_->appendRows(labels);
+    else
+        to->addItems(labels);
     std::sort(rows.begin(), rows.end());
     if (from == listWidget1)
         tag_filter_->takeRows(rows);

@@ -151,4 +151,19 @@ TEST_F(TagListFilterTest, RowsTakenAsOneBatchLeaveTheRestAsTheyWereShown)
     }
 }
 
+TEST_F(TagListFilterTest, RowsAppendedAsOneBatchArriveShownAndAreSearched)
+{
+    list.addItems(kLabels);
+    filter->search(QStringLiteral("drum"));
+    filter->appendRows({"13: TT-6 ()", "14: XV-1 (Drum valve)"});
+    EXPECT_EQ(visibleTexts(list),
+              (QStringList{"120: LIC-3 (Reflux drum)", "13: TT-6 ()", "14: XV-1 (Drum valve)"}));
+    filter->search(QStringLiteral("t"));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"1: FT101 (Feed flow)", "2: Left tank (Level)",
+                                               "12: TT-5 ()", "4: PT7 (Pressure)", "13: TT-6 ()"}));
+    list.addItem(QStringLiteral("15: TT-8 ()"));  // rows are followed one by one again
+    filter->search(QStringLiteral("tt-"));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"12: TT-5 ()", "13: TT-6 ()", "15: TT-8 ()"}));
+}
+
 }  // namespace
