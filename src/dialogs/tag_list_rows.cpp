@@ -14,7 +14,8 @@ constexpr long long kRehideCost = 3;  // one hidden row in a refill, besides its
 
 bool takesInPlace(int rows, int hidden, int taken)
 {
-    return static_cast<long long>(taken) * (kTakeCost + hidden) <= rows + kRehideCost * hidden;
+    return taken <= 1 ||
+           static_cast<long long>(taken) * (kTakeCost + hidden) <= rows + kRehideCost * hidden;
 }
 
 TakenBy takeRows(QListWidget* list, const std::vector<int>& rows, int hiddenRows)

@@ -37,8 +37,8 @@ TEST(TakeRows, AFewRowsAreTakenWhereTheyAreUnlessManyRowsAreHidden)
     const Case cases[] = {
         {200000, 0, 1, true},          {200000, 0, 3125, true},   {200000, 0, 3126, false},
         {200000, 150000, 1, true},     {200000, 150000, 4, true}, {200000, 150000, 5, false},
-        {200, 0, 3, true},             {200, 0, 4, false},        {40, 0, 1, false},
-        {40, 0, 0, true},
+        {200, 0, 3, true},             {200, 0, 4, false},        {40, 0, 2, false},
+        {40, 0, 1, true},              {40, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.taken << " of " << c.rows << ", " << c.hidden

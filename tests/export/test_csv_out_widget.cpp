@@ -80,12 +80,12 @@ void click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoM
 }
 
 // The events of a real double-click: press, release, double-click, release.
-void doubleClick(QListWidget* list, int row)
+void doubleClick(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPoint pos = list->visualItemRect(list->item(row)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, pos);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, pos);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, modifiers, pos);
 }
 
 // One step of what a user does on the tab.
@@ -444,6 +444,14 @@ TEST_F(CsvOutWidgetTest, DoubleClickMovesExactlyThatItem)
     doubleClick(w->listWidget2, 0);
     EXPECT_EQ(w->listWidget2->count(), 0);
     EXPECT_EQ(texts(w->listWidget1).last(), QStringLiteral("3: TT-5 ()"));
+
+    // With Ctrl held the rows selected before stay selected.
+    click(w->listWidget1, 0);
+    click(w->listWidget1, 3, Qt::ControlModifier);
+    doubleClick(w->listWidget1, 1, Qt::ControlModifier);
+    EXPECT_EQ(texts(w->listWidget2), QStringList{"2: Left tank (Level)"});
+    EXPECT_EQ(selectedTexts(w->listWidget1),
+              (QStringList{"1: FT101 (Feed flow)", "5: FIC9 (Reflux)"}));
 }
 
 TEST_F(CsvOutWidgetTest, LoadScreenTagsTakesCatalogueTagsInReverseOrder)
