@@ -16,16 +16,23 @@
 // process's resident size and the heap's bytes in use after each. The catalogue is read before
 // the heap gets the settings of the series reads, as in the viewer, whose connection dialog reads
 // it before the first series read; everything after runs under those settings.
+// Then the export tab's Shift ranges (1 000, 50 000, 200 000 rows), ">>" and "<<" (1, 1 000 and
+// 50 000 rows in one run and with gaps, all rows) and load_screen_tags, at 50 000 and 200 000
+// tags, each beside a plain pair of lists doing the same in one batch (bench_list_moves.h).
 // Times are printed, never judged: the program fails only when something does not work.
 //
-// Usage: bench_tag_lists [--smoke] [--state FILE] [--reps N]
+// Usage: bench_tag_lists [--smoke] [--state FILE] [--reps N] [--cap S] [--moves]
 //   --smoke       1 000 tags, 1 repetition (full: 1 000, 50 000 and 200 000 tags, 5 repetitions)
 //   --state FILE  use the running sandbox server FILE describes (scripts/pg_sandbox.sh state);
 //                 without it the program starts a sandbox of its own and stops it afterwards
 //   --reps N      repetitions per size
+//   --cap S       seconds after which a row of Shift ranges and moves is stopped (default 60)
+//   --moves       only the Shift ranges and moves (they need no database)
 
 #include "bench_database.h"
+#include "bench_list_moves.h"
 #include "bench_options.h"
+#include "list_bench_support.h"
 #include "dialogs/selection_dialog.h"
 #include "export/csv_out_widget.h"
 #include "shared/series_load.h"
@@ -99,13 +106,6 @@ std::vector<vontrel::TagInfo> readCatalogue()
     return vontrel::get_all_tags(*connection, false);
 }
 
-// Lets the event loop lay out and paint what the last step changed.
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 // (a): one item per label, uniform rows, lower-cased labels kept, only changed rows touched.
 class PlainList {
 public:
@@ -165,7 +165,7 @@ Steps runColumn(const std::function<QLineEdit*()>& build, const std::function<vo
     const auto timed = [&](const std::function<void()>& step) {
         const double t0 = bench::nowSeconds();
         step();
-        settle();
+        bench::settle();
         ms.push_back((bench::nowSeconds() - t0) * 1000);
     };
     QLineEdit* box = nullptr;
@@ -174,7 +174,7 @@ Steps runColumn(const std::function<QLineEdit*()>& build, const std::function<vo
         timed([&] { box->setText(kFilter.left(n)); });
     timed([&] { box->clear(); });
     box->setText(kFilter);
-    settle();
+    bench::settle();
     timed(reload);
     return ms;
 }
@@ -299,23 +299,56 @@ void refreshMemory(int tags)
         SelectionDialog dialog;
         dialog.show();
         dialog.search_box->setText(kFilter);
-        settle();
+        bench::settle();
         printMemory("dialog shown");
         for (int n = 1; n <= kRefreshes; ++n) {
             dialog.refresh_tag_list();
-            settle();
+            bench::settle();
             printMemory("refresh " + std::to_string(n));
         }
     }
-    settle();
+    bench::settle();
     printMemory("dialog closed");
 }
 
-int run(const bench::CommonOptions& o)
+// This program's options besides the common ones.
+struct ListOptions {
+    double capSeconds = 60;
+    bool movesOnly = false;
+    std::string movesRow;  // the process of one row of Shift ranges and moves (bench_list_moves.h)
+    int rowTags = 0;
+};
+
+// Takes this program's own options out of argv; what is left goes to the common options.
+std::vector<char*> takeListOptions(int argc, char** argv, ListOptions& lo)
+{
+    const auto number = [](const char* text, long long top) {
+        const auto n = textfmt::parseInteger(QString::fromUtf8(text));
+        if (!n || *n < 1 || *n > top)
+            throw std::invalid_argument(std::string("not a number from 1 to ") +
+                                        std::to_string(top) + ": " + text);
+        return static_cast<int>(*n);
+    };
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--cap" && i + 1 < argc)
+            lo.capSeconds = number(argv[++i], 86400);
+        else if (a == "--moves")
+            lo.movesOnly = true;
+        else if (a == "--moves-row" && i + 1 < argc)
+            lo.movesRow = argv[++i];
+        else if (a == "--tags" && i + 1 < argc)
+            lo.rowTags = number(argv[++i], 10000000);
+        else
+            rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
+void printSearchRows(const bench::CommonOptions& o, int reps)
 {
     const std::vector<int> sizes = o.smoke ? std::vector<int>{1000} : std::vector<int>{1000, 50000, 200000};
-    const int reps = o.reps.value_or(o.smoke ? 1 : 5);
-
     bench::Sandbox sandbox(o.stateFile, "bench_tag_lists");
     bench::BenchDb db(sandbox, "bench_tag_lists");
     TSDBConn::tsdb_cfg = db.settings(false);
@@ -334,6 +367,23 @@ int run(const bench::CommonOptions& o)
                " same read and load_screen_tags)\n"
                "targets (printed, not enforced): every ratio <= 1.5 at 200000 tags; at 50000 tags"
                " b-a and c-a <= 100 ms\n");
+}
+
+int run(const bench::CommonOptions& o, const ListOptions& lo)
+{
+    const int reps = o.reps.value_or(o.smoke ? 1 : 5);
+    if (!lo.movesRow.empty())
+        return bench::runMoveRow(lo.movesRow, lo.rowTags, reps);
+    if (!lo.movesOnly)
+        printSearchRows(o, reps);
+
+    bench::MoveRowsOptions moves;
+    moves.sizes = o.smoke ? std::vector<int>{1000} : std::vector<int>{50000, 200000};
+    moves.ranges = o.smoke ? std::vector<int>{100, 1000} : std::vector<int>{1000, 50000, 200000};
+    moves.counts = o.smoke ? std::vector<int>{1, 100} : std::vector<int>{1, 1000, 50000};
+    moves.reps = reps;
+    moves.capSeconds = lo.capSeconds;
+    bench::printMoveRows(moves);
     return 0;
 }
 
@@ -345,7 +395,11 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     try {
-        return run(bench::parseCommonOptions(argc, argv, "bench_tag_lists"));
+        ListOptions lo;
+        std::vector<char*> rest = takeListOptions(argc, argv, lo);
+        return run(bench::parseCommonOptions(static_cast<int>(rest.size()), rest.data(),
+                                             "bench_tag_lists"),
+                   lo);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_tag_lists: %s\n", e.what());
         return 1;

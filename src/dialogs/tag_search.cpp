@@ -2,6 +2,7 @@
 
 #include "support/text_format.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace taglist {
@@ -35,7 +36,29 @@ void TagSearch::remove(int row, int count)
     rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
 }
 
+void TagSearch::remove(const std::vector<int>& rows)
+{
+    auto next = rows.begin();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (next != rows.end() && static_cast<std::size_t>(*next) == i) {
+            ++next;
+            continue;
+        }
+        if (kept != i)
+            rows_[kept] = std::move(rows_[i]);
+        ++kept;
+    }
+    rows_.resize(kept);
+}
+
 void TagSearch::clear() { rows_.clear(); }
+
+int TagSearch::hiddenCount() const
+{
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return !row.shown; }));
+}
 
 std::vector<int> TagSearch::apply(const QString& searchText)
 {

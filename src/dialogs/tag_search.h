@@ -25,10 +25,13 @@ class TagSearch {
 public:
     void insert(int row, const QStringList& labels);
     void remove(int row, int count);
+    // Removes `rows` (ascending, each once) in one pass; the others keep their order and state.
+    void remove(const std::vector<int>& rows);
     void clear();
 
     int count() const { return static_cast<int>(rows_.size()); }
     bool isShown(int row) const { return rows_[static_cast<std::size_t>(row)].shown; }
+    int hiddenCount() const;
 
     // Applies the search text; returns the rows it has shown or hidden, in ascending order.
     std::vector<int> apply(const QString& searchText);

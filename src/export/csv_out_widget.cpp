@@ -1,6 +1,7 @@
 #include "export/csv_out_widget.h"
 
 #include "dialogs/tag_list_filter.h"
+#include "dialogs/tag_list_rows.h"
 #include "dialogs/tag_search.h"
 #include "export/click_selection.h"
 #include "shared/shared_state.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,11 +39,14 @@ QDateTimeEdit* makeTimeEdit(QWidget* parent)
     return edit;
 }
 
-// Appends a plain copy of `item` to `to`, then takes `item` out of `from` and deletes it.
-void moveItem(QListWidgetItem* item, QListWidget* from, QListWidget* to)
+// The selected rows in the order in which selectedItems() reports them (it reads the same
+// indexes); hidden rows are among them.
+std::vector<int> selectedRows(const QListWidget* list)
 {
-    to->addItem(item->text());
-    delete from->takeItem(from->row(item));
+    std::vector<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    return rows;
 }
 
 }  // namespace
@@ -85,6 +90,9 @@ void CsvOutWidget::initUI()
     auto* export_tags_group = new QGroupBox(QStringLiteral("Export tags"));
     auto* export_tags_layout = new QVBoxLayout(export_tags_group);
     listWidget2 = new QListWidget;
+    // Every entry is one line of text: without uniform rows each change of a long export list
+    // would measure every label again.
+    listWidget2->setUniformItemSizes(true);
     export_tags_layout->addWidget(listWidget2);
     content_layout->addWidget(export_tags_group);
     main_layout->addLayout(content_layout);
@@ -194,10 +202,13 @@ void CsvOutWidget::handle_item_clicked(QListWidgetItem* item, QListWidget* list_
         csv_export::click_selection(click_modifiers_, recorded_row, clicked_row);
     switch (rule.action) {
     case csv_export::ClickAction::SelectRange: {
-        // A recorded row may lie beyond a list that has shrunk since: select what exists.
+        // A recorded row may lie beyond a list that has shrunk since: select what exists. One
+        // call for the whole range: row by row, each selection is merged into all the earlier.
         const int last = std::min(rule.last_row, list_widget->count() - 1);
-        for (int row = rule.first_row; row <= last; ++row)
-            list_widget->item(row)->setSelected(true);
+        const QAbstractItemModel* model = list_widget->model();
+        list_widget->selectionModel()->select(
+            QItemSelection(model->index(rule.first_row, 0), model->index(last, 0)),
+            QItemSelectionModel::Select);
         break;
     }
     case csv_export::ClickAction::KeepToggle:
@@ -212,24 +223,44 @@ void CsvOutWidget::handle_item_clicked(QListWidgetItem* item, QListWidget* list_
 
 void CsvOutWidget::move_single_item_to_right(QListWidgetItem* item)
 {
-    moveItem(item, listWidget1, listWidget2);
+    move_rows(listWidget1, listWidget2, {listWidget1->row(item)});
 }
 
 void CsvOutWidget::move_single_item_to_left(QListWidgetItem* item)
 {
-    moveItem(item, listWidget2, listWidget1);
+    move_rows(listWidget2, listWidget1, {listWidget2->row(item)});
 }
 
-void CsvOutWidget::move_to_right()
+void CsvOutWidget::move_to_right() { move_selection(listWidget1, listWidget2); }
+
+void CsvOutWidget::move_to_left() { move_selection(listWidget2, listWidget1); }
+
+void CsvOutWidget::move_selection(QListWidget* from, QListWidget* to)
 {
-    for (QListWidgetItem* item : listWidget1->selectedItems())
-        moveItem(item, listWidget1, listWidget2);
+    const std::vector<int> rows = selectedRows(from);
+    // Every selected row leaves: cleared at once, the selection is not kept up to date for each
+    // row taken out.
+    from->clearSelection();
+    move_rows(from, to, rows);
 }
 
-void CsvOutWidget::move_to_left()
+void CsvOutWidget::move_rows(QListWidget* from, QListWidget* to, std::vector<int> rows)
 {
-    for (QListWidgetItem* item : listWidget2->selectedItems())
-        moveItem(item, listWidget2, listWidget1);
+    if (rows.empty())
+        return;
+    QStringList labels;
+    labels.reserve(static_cast<int>(rows.size()));
+    for (const int row : rows)
+        labels << from->item(row)->text();
+    if (to == listWidget1)
+        tag_filter_->appendRows(labels);
+    else
+        to->addItems(labels);
+    std::sort(rows.begin(), rows.end());
+    if (from == listWidget1)
+        tag_filter_->takeRows(rows);
+    else
+        taglist::takeRows(from, rows, 0);  // the export list is never filtered
 }
 
 void CsvOutWidget::load_screen_tags(const std::vector<int>& tag_ids, qint64 start_ts, qint64 end_ts)
@@ -237,12 +268,13 @@ void CsvOutWidget::load_screen_tags(const std::vector<int>& tag_ids, qint64 star
     listWidget2->clear();
     populate_listWidget1();
     const std::set<qint64> wanted(tag_ids.begin(), tag_ids.end());
+    std::vector<int> matching;  // from the last row up: the order in which they arrive
     for (int row = listWidget1->count() - 1; row >= 0; --row) {
-        QListWidgetItem* item = listWidget1->item(row);
-        const std::optional<qint64> id = textfmt::tagIdFromLabel(item->text());
+        const std::optional<qint64> id = textfmt::tagIdFromLabel(listWidget1->item(row)->text());
         if (id && wanted.count(*id))
-            moveItem(item, listWidget1, listWidget2);
+            matching.push_back(row);
     }
+    move_rows(listWidget1, listWidget2, matching);
     start_time_edit->setDateTime(QDateTime::fromSecsSinceEpoch(start_ts, Qt::LocalTime));
     end_time_edit->setDateTime(QDateTime::fromSecsSinceEpoch(end_ts, Qt::LocalTime));
 }

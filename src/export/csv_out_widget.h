@@ -81,6 +81,10 @@ protected:
 private:
     void initUI();
     QStringList _export_list_texts() const;
+    void move_selection(QListWidget* from, QListWidget* to);
+    // Appends the labels of `rows` of `from` to `to` in the order given, then takes the rows out
+    // of `from`, at the cost of about one pass at most, however many rows move.
+    void move_rows(QListWidget* from, QListWidget* to, std::vector<int> rows);
 
     Qt::KeyboardModifiers click_modifiers_ = Qt::NoModifier;
     std::unique_ptr<taglist::TagListFilter> tag_filter_;

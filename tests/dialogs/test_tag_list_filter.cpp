@@ -1,6 +1,7 @@
 // The search filter on a bare list: it follows the rows the list gains and loses.
 #include "dialog_test_support.h"
 #include "dialogs/tag_list_filter.h"
+#include "dialogs/tag_list_rows.h"
 
 #include <QListWidget>
 
@@ -93,6 +94,76 @@ TEST_F(TagListFilterTest, HiddenEntriesKeepTheirSelection)
     EXPECT_EQ(list.selectedItems().size(), 2);
     EXPECT_TRUE(list.item(0)->isSelected());
     EXPECT_TRUE(list.item(2)->isSelected());
+}
+
+// Labels "1: TT1 ()" to "400: TT400 ()": every third is a flow.
+QStringList longLabels()
+{
+    QStringList labels;
+    for (int id = 1; id <= 400; ++id)
+        labels << QStringLiteral("%1: %2%1 ()").arg(QString::number(id),
+                                                    QLatin1String(id % 3 ? "TT" : "FT"));
+    return labels;
+}
+
+TEST_F(TagListFilterTest, RowsTakenAsOneBatchLeaveTheRestAsTheyWereShown)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> rows;
+        bool inPlace;  // the way the rows are taken, which the case is there to cover
+    };
+    std::vector<int> many;
+    for (int row = 1; row < 400; row += 7)
+        many.push_back(row);
+    const Case cases[] = {{"a few rows", {0, 2, 399}, true}, {"many rows with gaps", many, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QListWidget rows;
+        taglist::TagListFilter rowsFilter(&rows);
+        rows.addItems(longLabels());
+        rowsFilter.search(QStringLiteral("ft"));
+        ASSERT_EQ(taglist::takesInPlace(rows.count(), rows.count() - visibleTexts(rows).size(),
+                                        static_cast<int>(c.rows.size())),
+                  c.inPlace);
+        QStringList staying = longLabels();
+        for (auto row = c.rows.rbegin(); row != c.rows.rend(); ++row)
+            staying.removeAt(*row);
+
+        rowsFilter.takeRows(c.rows);
+        EXPECT_EQ(rows.count(), staying.size());
+        QStringList shown;
+        for (const QString& label : staying)
+            if (label.contains(QLatin1String("FT")))
+                shown << label;
+        EXPECT_EQ(visibleTexts(rows), shown);
+
+        rowsFilter.search(QStringLiteral("t1"));
+        shown.clear();
+        for (const QString& label : staying)
+            if (label.contains(QLatin1String("T1")))
+                shown << label;
+        EXPECT_EQ(visibleTexts(rows), shown);
+
+        rows.addItem(QStringLiteral("999: XV999 ()"));  // rows are followed one by one again
+        rowsFilter.search(QStringLiteral("xv"));
+        EXPECT_EQ(visibleTexts(rows), QStringList{"999: XV999 ()"});
+    }
+}
+
+TEST_F(TagListFilterTest, RowsAppendedAsOneBatchArriveShownAndAreSearched)
+{
+    list.addItems(kLabels);
+    filter->search(QStringLiteral("drum"));
+    filter->appendRows({"13: TT-6 ()", "14: XV-1 (Drum valve)"});
+    EXPECT_EQ(visibleTexts(list),
+              (QStringList{"120: LIC-3 (Reflux drum)", "13: TT-6 ()", "14: XV-1 (Drum valve)"}));
+    filter->search(QStringLiteral("t"));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"1: FT101 (Feed flow)", "2: Left tank (Level)",
+                                               "12: TT-5 ()", "4: PT7 (Pressure)", "13: TT-6 ()"}));
+    list.addItem(QStringLiteral("15: TT-8 ()"));  // rows are followed one by one again
+    filter->search(QStringLiteral("tt-"));
+    EXPECT_EQ(visibleTexts(list), (QStringList{"12: TT-5 ()", "13: TT-6 ()", "15: TT-8 ()"}));
 }
 
 }  // namespace

@@ -89,6 +89,21 @@ TEST(TagSearch, RowsArriveShownAndLeaveWithTheirState)
     EXPECT_TRUE(search.apply(QStringLiteral("x")).empty());
 }
 
+TEST(TagSearch, RowsRemovedTogetherLeaveTheOthersInOrderWithTheirState)
+{
+    TagSearch search;
+    search.insert(0, kLabels);
+    search.apply(QStringLiteral("l"));  // rows 2 and 3 hidden
+    search.remove(std::vector<int>{0, 2, 3});
+    EXPECT_EQ(search.count(), 2);  // "2: Left tank (Level)", "120: LIC-3 (Reflux drum)"
+    EXPECT_EQ(shownRows(search), (std::vector<int>{0, 1}));
+    EXPECT_EQ(search.apply(QStringLiteral("drum")), std::vector<int>{0});
+    search.remove(std::vector<int>{});
+    EXPECT_EQ(search.count(), 2);
+    search.remove(std::vector<int>{0, 1});
+    EXPECT_EQ(search.count(), 0);
+}
+
 TEST(TagLabels, FollowTheCatalogueWithEmptyParenthesesWithoutDesc)
 {
     const std::vector<vontrel::TagInfo> catalogue{{7, "P1", {{"desc", "Pump speed"}}},

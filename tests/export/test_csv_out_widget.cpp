@@ -2,6 +2,7 @@
 // moves, the hand-over from the plot, and the request's refusals and early exits. Berlin.
 #include "export_test_support.h"
 
+#include "dialogs/tag_list_rows.h"
 #include "export/csv_out_widget.h"
 #include "shared/shared_state.h"
 #include "shims/ui_seam.h"
@@ -13,11 +14,13 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 using exporttest::local;
@@ -33,28 +36,91 @@ QStringList texts(const QListWidget* list, bool visibleOnly = false)
     return out;
 }
 
-std::set<int> selectedRows(const QListWidget* list)
+// The rows whose item answers `holds` (isSelected, isHidden) with true.
+std::set<int> rowsWhere(const QListWidget* list, bool (QListWidgetItem::*holds)() const)
 {
     std::set<int> rows;
     for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->isSelected())
+        if ((list->item(row)->*holds)())
             rows.insert(row);
     return rows;
 }
 
+std::set<int> selectedRows(const QListWidget* list)
+{
+    return rowsWhere(list, &QListWidgetItem::isSelected);
+}
+
+std::set<int> hiddenRows(const QListWidget* list)
+{
+    return rowsWhere(list, &QListWidgetItem::isHidden);
+}
+
+QStringList hiddenTexts(const QListWidget* list)
+{
+    QStringList out;
+    for (const int row : hiddenRows(list))
+        out << list->item(row)->text();
+    return out;
+}
+
+QStringList selectedTexts(const QListWidget* list)
+{
+    QStringList out;
+    for (const QListWidgetItem* item : list->selectedItems())
+        out << item->text();
+    return out;
+}
+
 void click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    list->scrollToItem(list->item(row));
     const QPoint pos = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, pos);
 }
 
 // The events of a real double-click: press, release, double-click, release.
-void doubleClick(QListWidget* list, int row)
+void doubleClick(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPoint pos = list->visualItemRect(list->item(row)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, pos);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, pos);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, modifiers, pos);
+}
+
+// One step of what a user does on the tab.
+struct Step {
+    enum { Click, Search, PressRight, PressLeft } what;
+    int list = 1;  // 1: tag list, 2: export list
+    int row = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* text = "";
+};
+
+Step clickAt(int list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {Step::Click, list, row, modifiers};
+}
+Step searchFor(const char* text) { return {Step::Search, 1, 0, Qt::NoModifier, text}; }
+Step pressRight() { return {Step::PressRight}; }
+Step pressLeft() { return {Step::PressLeft}; }
+
+void run(CsvOutWidget& w, const Step& step)
+{
+    switch (step.what) {
+    case Step::Click:
+        click(step.list == 1 ? w.listWidget1 : w.listWidget2, step.row, step.modifiers);
+        break;
+    case Step::Search:
+        w.search_box->setText(QString::fromLatin1(step.text));
+        break;
+    case Step::PressRight:
+        w.move_to_right_button->click();
+        break;
+    case Step::PressLeft:
+        w.move_to_left_button->click();
+        break;
+    }
 }
 
 const QStringList kCatalogue{"1: FT101 (Feed flow)", "2: Left tank (Level)", "3: TT-5 ()",
@@ -75,6 +141,17 @@ protected:
         TSDBConn::tag_list = {tag(1, "FT101", "Feed flow"), tag(2, "Left tank", "Level"),
                               tag(3, "TT-5", nullptr),       tag(4, "PT7", "Pressure"),
                               tag(5, "FIC9", "Reflux"),      tag(6, "LT3", "Drum")};
+    }
+
+    // Tags 1 to 400, every third a flow ("ft" matches it), the rest temperatures ("tt"): long
+    // enough for a few rows to be taken where they are.
+    static void useLongCatalogue()
+    {
+        TSDBConn::tag_list.clear();
+        for (int id = 1; id <= 400; ++id)
+            TSDBConn::tag_list.push_back(vontrel::TagInfo{
+                id, QStringLiteral("%1%2").arg(id % 3 == 0 ? "FT" : "TT").arg(id),
+                {{QStringLiteral("desc"), QStringLiteral("Loop %1").arg(id)}}});
     }
 
     // A shown tab, so its lists have a layout to click into.
@@ -154,36 +231,46 @@ TEST_F(CsvOutWidgetTest, SearchFiltersOnlyTheTagListUntilTheTextChanges)
 
 TEST_F(CsvOutWidgetTest, ClickSelectionRules)
 {
-    struct Click {
-        int list;  // 1: tag list, 2: export list
-        int row;
-        Qt::KeyboardModifiers modifiers;
-    };
     const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
                                 ctrl = Qt::ControlModifier;
     struct Case {
         const char* name;
-        std::vector<Click> clicks;
-        std::set<int> selected1;
+        std::vector<Step> steps;
+        std::set<int> selected1, selected2;
         int recorded1;
+        std::set<int> hidden1;
     };
     const Case cases[] = {
-        {"plain click after three selected", {{1, 0, none}, {1, 2, ctrl}, {1, 4, ctrl}, {1, 3, none}}, {3}, 3},
-        {"ctrl click toggles one item off", {{1, 0, none}, {1, 2, ctrl}, {1, 4, ctrl}, {1, 2, ctrl}}, {0, 4}, 2},
-        {"shift click selects a run", {{1, 2, none}, {1, 5, shift}}, {2, 3, 4, 5}, 5},
-        {"shift click upwards adds a run", {{1, 2, none}, {1, 5, shift}, {1, 0, shift}}, {0, 1, 2, 3, 4, 5}, 0},
-        {"shift as the first click", {{1, 3, shift}}, {3}, 3},
-        {"shift with ctrl", {{1, 1, none}, {1, 4, shift | ctrl}}, {4}, 4},
-        {"export list keeps its own row", {{1, 3, none}, {2, 0, none}, {1, 1, shift}}, {1, 2, 3}, 1},
+        {"plain click after three selected",
+         {clickAt(1, 0), clickAt(1, 2, ctrl), clickAt(1, 4, ctrl), clickAt(1, 3, none)},
+         {3}, {}, 3, {}},
+        {"ctrl click toggles one item off",
+         {clickAt(1, 0), clickAt(1, 2, ctrl), clickAt(1, 4, ctrl), clickAt(1, 2, ctrl)},
+         {0, 4}, {}, 2, {}},
+        {"shift click selects a run", {clickAt(1, 2), clickAt(1, 5, shift)}, {2, 3, 4, 5}, {}, 5, {}},
+        {"shift click upwards adds a run",
+         {clickAt(1, 2), clickAt(1, 5, shift), clickAt(1, 0, shift)}, {0, 1, 2, 3, 4, 5}, {}, 0, {}},
+        {"shift click keeps what was selected outside its run",
+         {clickAt(1, 0), clickAt(1, 3, ctrl), clickAt(1, 5, shift)}, {0, 3, 4, 5}, {}, 5, {}},
+        {"shift as the first click", {clickAt(1, 3, shift)}, {3}, {}, 3, {}},
+        {"shift with ctrl", {clickAt(1, 1), clickAt(1, 4, shift | ctrl)}, {4}, {}, 4, {}},
+        {"export list keeps its own row", {clickAt(1, 3), clickAt(2, 0), clickAt(1, 1, shift)},
+         {1, 2, 3}, {0}, 1, {}},
+        {"shift range over hidden rows",  // "t" hides 5: FIC9 (Reflux)
+         {clickAt(1, 0), searchFor("t"), clickAt(1, 5, shift)}, {0, 1, 2, 3, 4, 5}, {}, 5, {4}},
+        {"shift range reaching past a shrunk list",  // the recorded row 5 is gone
+         {clickAt(1, 5), pressRight(), clickAt(1, 3, shift)}, {3, 4}, {}, 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto w = shownWidget();
         w->listWidget2->addItems({"7: X ()", "8: Y ()"});
-        for (const Click& k : c.clicks)
-            click(k.list == 1 ? w->listWidget1 : w->listWidget2, k.row, k.modifiers);
+        for (const Step& step : c.steps)
+            run(*w, step);
         EXPECT_EQ(selectedRows(w->listWidget1), c.selected1);
+        EXPECT_EQ(selectedRows(w->listWidget2), c.selected2);
         EXPECT_EQ(w->last_selected_row_list1, c.recorded1);
+        EXPECT_EQ(hiddenRows(w->listWidget1), c.hidden1);
     }
 }
 
@@ -200,28 +287,17 @@ TEST_F(CsvOutWidgetTest, ClickInTheExportListLeavesTheTagListAlone)
     EXPECT_EQ(w->last_selected_row_list2, 2);
 }
 
-TEST_F(CsvOutWidgetTest, ShiftRangeTakesHiddenRowsAndMovesThem)
+// Selecting a range row by row merges each row into all the earlier ones: the cost grows with the
+// square of the range.
+TEST_F(CsvOutWidgetTest, AShiftRangeIsSelectedInOneCall)
 {
+    useLongCatalogue();
     auto w = shownWidget();
-    click(w->listWidget1, 0);
-    w->search_box->setText(QStringLiteral("t"));  // hides 5: FIC9 (Reflux)
-    ASSERT_TRUE(w->listWidget1->item(4)->isHidden());
-    click(w->listWidget1, 5, Qt::ShiftModifier);
-    EXPECT_EQ(selectedRows(w->listWidget1), (std::set<int>{0, 1, 2, 3, 4, 5}));
-    w->move_to_right_button->click();
-    EXPECT_EQ(w->listWidget1->count(), 0);
-    EXPECT_EQ(w->listWidget2->count(), 6);
-}
-
-TEST_F(CsvOutWidgetTest, ShiftRangeBeyondAShrunkListSelectsWhatExists)
-{
-    auto w = shownWidget();
-    click(w->listWidget1, 5);
-    w->move_to_right_button->click();  // the recorded row 5 is now past the end
-    ASSERT_EQ(w->listWidget1->count(), 5);
-    click(w->listWidget1, 3, Qt::ShiftModifier);
-    EXPECT_EQ(selectedRows(w->listWidget1), (std::set<int>{3, 4}));
-    EXPECT_EQ(w->last_selected_row_list1, 3);
+    click(w->listWidget1, 2);
+    QSignalSpy changes(w->listWidget1->selectionModel(), &QItemSelectionModel::selectionChanged);
+    click(w->listWidget1, 37, Qt::ShiftModifier);
+    EXPECT_EQ(selectedRows(w->listWidget1).size(), 36u);
+    EXPECT_LE(changes.count(), 2);  // the list's own toggle of the clicked row, then the range
 }
 
 TEST_F(CsvOutWidgetTest, ButtonsMoveTheSelectionToTheEndOfTheOtherList)
@@ -253,6 +329,109 @@ TEST_F(CsvOutWidgetTest, ButtonsMoveTheSelectionToTheEndOfTheOtherList)
     EXPECT_EQ(w->listWidget2->count(), 0);
 }
 
+// Selections with gaps and hidden rows, a few rows (taken where they are) and many (the source
+// list refilled once), both ways.
+TEST_F(CsvOutWidgetTest, MovesKeepBothListsOrderAndWhatIsShown)
+{
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // they end with the selection to move
+        Step press;
+        bool inPlace;  // the way the rows are taken, which the case is there to cover
+        const char* searchAfter;
+    };
+    // With "ft" typed only rows 2, 5, 8, ... (ids 3, 6, 9, ...) of the tag list are shown; with
+    // "tt" all others.
+    const Case cases[] = {
+        {"a few rows with gaps", {clickAt(1, 30), clickAt(1, 3, ctrl), clickAt(1, 17, ctrl)},
+         pressRight(), true, "tt1"},
+        {"many rows with gaps, beside a selected export row",
+         {clickAt(1, 399), pressRight(), clickAt(2, 0), clickAt(1, 2), clickAt(1, 12, shift),
+          clickAt(1, 20, ctrl), clickAt(1, 30, shift), clickAt(1, 25, ctrl)},
+         pressRight(), false, "ft"},
+        {"a few rows, hidden ones among them and among the rest",
+         {clickAt(1, 1), clickAt(1, 3, shift), searchFor("tt")}, pressRight(), true, "loop 1"},
+        {"many rows, hidden ones among them and among the rest",
+         {searchFor("ft"), clickAt(1, 2), clickAt(1, 32, shift)}, pressRight(), false, "tt"},
+        {"back: many rows with gaps into a filtered tag list",
+         {clickAt(1, 0), clickAt(1, 29, shift), pressRight(), searchFor("ft"), clickAt(2, 1),
+          clickAt(2, 25, shift), clickAt(2, 10, ctrl)},
+         pressLeft(), false, "3"},
+        {"back: a few rows into a filtered tag list",
+         {clickAt(1, 0), clickAt(1, 199, shift), pressRight(), searchFor("ft"), clickAt(2, 4),
+          clickAt(2, 2, ctrl)},
+         pressLeft(), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useLongCatalogue();
+        auto w = shownWidget();
+        for (const Step& step : c.steps)
+            run(*w, step);
+        QListWidget* from = c.press.what == Step::PressRight ? w->listWidget1 : w->listWidget2;
+        QListWidget* to = from == w->listWidget1 ? w->listWidget2 : w->listWidget1;
+        const QStringList moving = selectedTexts(from);
+        ASSERT_EQ(taglist::takesInPlace(from->count(), static_cast<int>(hiddenRows(from).size()),
+                                        moving.size()),
+                  c.inPlace);
+        const QStringList fromBefore = texts(from), toBefore = texts(to);
+        const QStringList selectedInTarget = selectedTexts(to);
+        QStringList hiddenStaying = hiddenTexts(w->listWidget1);
+        for (const QString& label : moving)
+            hiddenStaying.removeOne(label);
+        const int recorded1 = w->last_selected_row_list1, recorded2 = w->last_selected_row_list2;
+
+        run(*w, c.press);
+
+        QStringList staying = fromBefore;
+        for (const QString& label : moving)
+            staying.removeOne(label);
+        EXPECT_EQ(texts(from), staying);
+        EXPECT_EQ(texts(to), toBefore + moving);
+        EXPECT_TRUE(from->selectedItems().isEmpty());
+        EXPECT_EQ(selectedTexts(to), selectedInTarget);  // the rows that arrive are not selected
+        EXPECT_EQ(hiddenTexts(w->listWidget1), hiddenStaying);  // arrivals are shown
+        EXPECT_TRUE(hiddenRows(w->listWidget2).empty());
+        EXPECT_EQ(w->last_selected_row_list1, recorded1);
+        EXPECT_EQ(w->last_selected_row_list2, recorded2);
+
+        w->search_box->setText(QString::fromLatin1(c.searchAfter));
+        QStringList matching;
+        for (const QString& label : texts(w->listWidget1))
+            if (label.contains(QLatin1String(c.searchAfter), Qt::CaseInsensitive))
+                matching << label;
+        EXPECT_EQ(texts(w->listWidget1, true), matching);
+    }
+}
+
+// Row by row, each row taken out moves every later row and visits every persistent index:
+// k rows cost k passes over the list.
+TEST_F(CsvOutWidgetTest, AMoveOfManyRowsChangesEachListOnce)
+{
+    useLongCatalogue();
+    auto w = shownWidget();
+    // How often the source loses rows and the target gains rows while `button` moves.
+    const auto changes = [](QListWidget* from, QListWidget* to, QPushButton* button) {
+        QSignalSpy removed(from->model(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(from->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(to->model(), &QAbstractItemModel::rowsInserted);
+        button->click();
+        return std::make_pair(removed.count() + reset.count(), inserted.count());
+    };
+    click(w->listWidget1, 3);
+    click(w->listWidget1, 33, Qt::ShiftModifier);
+    click(w->listWidget1, 20, Qt::ControlModifier);
+    EXPECT_EQ(changes(w->listWidget1, w->listWidget2, w->move_to_right_button),
+              std::make_pair(1, 1));
+    ASSERT_EQ(w->listWidget2->count(), 30);
+    click(w->listWidget2, 0);
+    click(w->listWidget2, 29, Qt::ShiftModifier);
+    EXPECT_EQ(changes(w->listWidget2, w->listWidget1, w->move_to_left_button),
+              std::make_pair(1, 1));
+    EXPECT_EQ(w->listWidget1->count(), 400);
+}
+
 TEST_F(CsvOutWidgetTest, DoubleClickMovesExactlyThatItem)
 {
     auto w = shownWidget();
@@ -265,6 +444,14 @@ TEST_F(CsvOutWidgetTest, DoubleClickMovesExactlyThatItem)
     doubleClick(w->listWidget2, 0);
     EXPECT_EQ(w->listWidget2->count(), 0);
     EXPECT_EQ(texts(w->listWidget1).last(), QStringLiteral("3: TT-5 ()"));
+
+    // With Ctrl held the rows selected before stay selected.
+    click(w->listWidget1, 0);
+    click(w->listWidget1, 3, Qt::ControlModifier);
+    doubleClick(w->listWidget1, 1, Qt::ControlModifier);
+    EXPECT_EQ(texts(w->listWidget2), QStringList{"2: Left tank (Level)"});
+    EXPECT_EQ(selectedTexts(w->listWidget1),
+              (QStringList{"1: FT101 (Feed flow)", "5: FIC9 (Reflux)"}));
 }
 
 TEST_F(CsvOutWidgetTest, LoadScreenTagsTakesCatalogueTagsInReverseOrder)
@@ -298,6 +485,34 @@ TEST_F(CsvOutWidgetTest, LoadScreenTagsTakesCatalogueTagsInReverseOrder)
         EXPECT_EQ(w.end_time_edit->dateTime().toSecsSinceEpoch(), c.end);
         EXPECT_EQ(w.search_box->text(), QStringLiteral("zzz"));
     }
+}
+
+TEST_F(CsvOutWidgetTest, LoadScreenTagsOfManyIdsTakesThemInOneBatch)
+{
+    useLongCatalogue();
+    CsvOutWidget w;
+    w.search_box->setText(QStringLiteral("ft"));
+    std::vector<int> ids{999};
+    QStringList exportList, tagList;
+    for (int id = 400; id >= 1; --id) {
+        const QString label = QStringLiteral("%1: %2%1 (Loop %1)")
+                                  .arg(QString::number(id), QLatin1String(id % 3 ? "TT" : "FT"));
+        if (id % 2 == 0) {
+            ids.push_back(id);
+            exportList << label;
+        } else {
+            tagList.prepend(label);
+        }
+    }
+    QSignalSpy removed(w.listWidget1->model(), &QAbstractItemModel::rowsRemoved);
+    w.load_screen_tags(ids, 0, 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(texts(w.listWidget2), exportList);
+    EXPECT_EQ(texts(w.listWidget1, true), tagList);  // the search text is not applied
+
+    w.search_box->setText(QStringLiteral("tt1"));
+    EXPECT_EQ(texts(w.listWidget1, true),
+              tagList.filter(QStringLiteral("tt1"), Qt::CaseInsensitive));
 }
 
 TEST_F(CsvOutWidgetTest, LoadScreenTagsReadsTheCatalogueAgain)
