@@ -5,6 +5,7 @@
 #include "shims/throw_trace.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,15 @@ TEST(ThrowTrace, TheCurrentStackNamesEachFrameAtItsCallAndShowsTheCallsLine)
     EXPECT_TRUE(g_captured[g_captured.size() - 3].contains(
         QStringLiteral("test_throw_trace.cpp\", line %1,").arg(callLine)))
         << g_captured.join('\n').toStdString();
+}
+
+// Qt's own: its qBadAlloc ends in the throw of std::bad_alloc, and is followed in QtCore by
+// another function.
+TEST(ThrowTrace, QtsBadAllocIsNamedAsItself)
+{
+    const QStringList frames = framesOfThrow([] { qBadAlloc(); });
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_TRUE(frames.last().contains("qBadAlloc()")) << frames.join('\n').toStdString();
 }
 
 #endif
