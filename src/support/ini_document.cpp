@@ -1,9 +1,9 @@
 #include "support/ini_document.h"
 
+#include "support/regular_file.h"
 #include "support/text_format.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -197,12 +197,13 @@ std::optional<bool> parseIniBool(const QString& text)
 
 IniDocument IniDocument::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1: cannot open for reading: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    try {
+        RegularFile file(path);
+        bytes = file.readAll();
+    } catch (const RegularFileError& e) {
+        fail(QStringLiteral("%1: cannot read: %2").arg(path, QString::fromUtf8(e.what())));
+    }
     return fromUtf8(bytes, path);
 }
 
@@ -233,11 +234,12 @@ IniDocument IniDocument::fromUtf8(const QByteArray& raw, const QString& origin)
     names.sort(CSimpleIniCaseA::Entry::LoadOrder());
 
     IniDocument doc;
+    std::vector<std::tuple<int, const char*, const char*>> entries;
     for (const auto& name : names) {
         if (*name.pItem == '\0')
             continue;  // keys before the first header
-        Section section{QString::fromUtf8(name.pItem), {}};
-        std::vector<std::tuple<int, const char*, const char*>> entries;
+        Section& section = doc.sectionForWriting(QString::fromUtf8(name.pItem));
+        entries.clear();
         if (const auto* keyval = ini.GetSection(name.pItem)) {
             for (const auto& [key, value] : *keyval)
                 entries.emplace_back(key.nOrder, key.pItem, value);
@@ -247,32 +249,42 @@ IniDocument IniDocument::fromUtf8(const QByteArray& raw, const QString& origin)
         for (const auto& [order, key, value] : entries) {
             Q_UNUSED(order);
             const QString k = QString::fromUtf8(key);
-            const QString v = QString::fromUtf8(value);
-            const QString folded = k.toLower();
-            auto it = std::find_if(section.entries.begin(), section.entries.end(),
-                                   [&](const Entry& e) { return e.key.toLower() == folded; });
-            if (it != section.entries.end())
-                it->value = v;
-            else
-                section.entries.push_back({k, v});
+            putEntry(section, k, k.toLower(), QString::fromUtf8(value));
         }
-        doc.sections_.push_back(std::move(section));
     }
     return doc;
 }
 
 const IniDocument::Section* IniDocument::findSection(const QString& name) const
 {
-    for (const Section& s : sections_) {
-        if (s.name == name)
-            return &s;
-    }
-    return nullptr;
+    const auto at = sectionAt_.constFind(name);
+    return at == sectionAt_.constEnd() ? nullptr : &sections_[at.value()];
 }
 
 IniDocument::Section* IniDocument::findSection(const QString& name)
 {
     return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+IniDocument::Section& IniDocument::sectionForWriting(const QString& name)
+{
+    if (Section* s = findSection(name))
+        return *s;
+    sectionAt_.insert(name, sections_.size());
+    sections_.push_back({name, {}, {}});
+    return sections_.back();
+}
+
+void IniDocument::putEntry(Section& section, const QString& key, const QString& folded,
+                           const QString& value)
+{
+    const auto at = section.entryAt.constFind(folded);
+    if (at != section.entryAt.constEnd()) {
+        section.entries[at.value()].value = value;
+        return;
+    }
+    section.entryAt.insert(folded, section.entries.size());
+    section.entries.push_back({key, folded, value});
 }
 
 bool IniDocument::hasSection(const QString& section) const
@@ -303,19 +315,16 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     const Section* s = findSection(section);
     if (!s)
         return std::nullopt;
-    const QString folded = key.toLower();
-    for (const Entry& e : s->entries) {
-        if (e.key.toLower() == folded)
-            return e.value;
-    }
-    return std::nullopt;
+    const auto at = s->entryAt.constFind(key.toLower());
+    if (at == s->entryAt.constEnd())
+        return std::nullopt;
+    return s->entries[at.value()].value;
 }
 
 void IniDocument::addSection(const QString& section)
 {
     checkWritable(section, "section name", false, QStringLiteral("]"));
-    if (!findSection(section))
-        sections_.push_back({section, {}});
+    sectionForWriting(section);
 }
 
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
@@ -326,19 +335,7 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
         fail(QStringLiteral("INI key %1 would read back as a comment or section header").arg(key));
     checkWritable(value, "value", true, QString());
 
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back({section, {}});
-        s = &sections_.back();
-    }
-    const QString folded = key.toLower();
-    for (Entry& e : s->entries) {
-        if (e.key.toLower() == folded) {
-            e.value = value;
-            return;
-        }
-    }
-    s->entries.push_back({key, value});
+    putEntry(sectionForWriting(section), key, key.toLower(), value);
 }
 
 std::optional<int> IniDocument::intValue(const QString& section, const QString& key) const
@@ -348,7 +345,8 @@ std::optional<int> IniDocument::intValue(const QString& section, const QString& 
         return std::nullopt;
     const std::optional<int> result = parseIniInt(*text);
     if (!result)
-        fail(QStringLiteral("%1: \"%2\" is not an integer").arg(describe(section, key), *text));
+        fail(QStringLiteral("%1: %2 is not an integer")
+                 .arg(describe(section, key), textfmt::quotedFileText(*text, QLatin1Char('"'))));
     return result;
 }
 
@@ -359,8 +357,8 @@ std::optional<bool> IniDocument::boolValue(const QString& section, const QString
         return std::nullopt;
     const std::optional<bool> result = parseIniBool(*text);
     if (!result) {
-        fail(QStringLiteral("%1: \"%2\" is not a yes/no value (yes, true, on, 1, no, false, off, 0)")
-                 .arg(describe(section, key), *text));
+        fail(QStringLiteral("%1: %2 is not a yes/no value (yes, true, on, 1, no, false, off, 0)")
+                 .arg(describe(section, key), textfmt::quotedFileText(*text, QLatin1Char('"'))));
     }
     return result;
 }
@@ -371,7 +369,7 @@ QString IniDocument::toText() const
     for (const Section& s : sections_) {
         out += QLatin1Char('[') + s.name + QLatin1String("]\n");
         for (const Entry& e : s.entries)
-            out += e.key.toLower() + QLatin1String(" = ") + e.value + QLatin1Char('\n');
+            out += e.folded + QLatin1String(" = ") + e.value + QLatin1Char('\n');
         out += QLatin1Char('\n');
     }
     return out;
