@@ -54,7 +54,7 @@ Settings readSettings(const QString& path)
     if (!QFileInfo::exists(path))
         return settings;
     try {
-        const IniDocument doc = IniDocument::load(path);
+        const IniDocument doc = IniDocument::loadSection(path, kSection);
         if (const auto level = doc.value(kSection, QStringLiteral("level"))) {
             if (const auto parsed = parseLevel(*level)) {
                 settings.level = *parsed;

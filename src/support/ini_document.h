@@ -49,6 +49,9 @@ public:
     // folder is refused without waiting on it), cannot be read, is not valid UTF-8 or has a
     // malformed line. Time and memory grow linearly with the file's size.
     static IniDocument load(const QString& path);
+    // The same reading and checks of the whole file, keeping only `section`: a reader that needs
+    // one section of a large file holds no more than the file's bytes.
+    static IniDocument loadSection(const QString& path, const QString& section);
     // Parses UTF-8 text; `origin` names the source in error texts.
     static IniDocument fromUtf8(const QByteArray& text, const QString& origin);
 
@@ -92,6 +95,10 @@ private:
         QHash<QString, int> entryAt;  // folded key -> index in entries
     };
 
+    static QByteArray readFile(const QString& path);
+    // `onlySection`: keep that section alone; null: keep every section.
+    static IniDocument parse(const QByteArray& raw, const QString& origin,
+                             const QString* onlySection);
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& sectionForWriting(const QString& name);
