@@ -155,6 +155,10 @@ CaseRun runCase(const std::vector<std::string>& argv, const QString& workDir,
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The preloaded library comes before a sanitizer's runtime, which would refuse to start.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string preloadAsanOptions =
+        std::string(asanOptions ? asanOptions : "") + ":verify_asan_link_order=0";
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -168,8 +172,10 @@ CaseRun runCase(const std::vector<std::string>& argv, const QString& workDir,
         const int nullFd = open("/dev/null", O_WRONLY);
         dup2(outFd, STDOUT_FILENO);
         dup2(nullFd, STDERR_FILENO);
-        if (!preload.empty())
+        if (!preload.empty()) {
             setenv("LD_PRELOAD", preload.c_str(), 1);
+            setenv("ASAN_OPTIONS", preloadAsanOptions.c_str(), 1);
+        }
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         execv(args[0], args.data());
         _exit(127);
