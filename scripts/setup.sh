@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libqt5svg5-dev
-          libqcustomplot-dev libspdlog-dev libpq-dev libgtest-dev libgmock-dev libsimpleini-dev
+          libqcustomplot-dev libspdlog-dev libpq-dev libgtest-dev libgmock-dev
           libpng-dev libboost-stacktrace-dev postgresql postgresql-client xvfb xauth locales)
 
 missing=()

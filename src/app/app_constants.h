@@ -39,5 +39,10 @@ constexpr std::size_t MAX_TEXT_CHUNKS = 1000;
 // uncompressed), and below libpng's own bound on a chunk (8 MB).
 constexpr std::size_t MAX_INFLATED_TEXT_BYTES = 4u << 20;
 constexpr std::size_t MAX_INFLATED_FILE_TEXT_BYTES = 16u << 20;
+// What the reading of a file holds at once: its chunks before the image data, where the texts
+// stand (a text chunk after the image data is held alone while it is checked). The same as the
+// bound on all inflated texts, so that texts stored uncompressed cost no more than compressed
+// ones; a file needing more is refused as too large before it is read further.
+constexpr std::size_t MAX_HELD_PNG_BYTES = 16u << 20;
 
 }  // namespace app_const

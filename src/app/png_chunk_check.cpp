@@ -7,9 +7,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pngtext {
 namespace {
@@ -19,8 +21,10 @@ using app_const::MAX_INFLATED_TEXT_BYTES;
 using app_const::MAX_PNG_KEYWORD_BYTES;
 using app_const::MAX_TEXT_CHUNKS;
 
-// Length, type and CRC around each chunk's data.
-constexpr std::size_t kChunkFrameBytes = 12;
+// Length and type before each chunk's data, CRC after it.
+constexpr std::size_t kChunkHeaderBytes = 8;
+constexpr std::size_t kChunkCrcBytes = 4;
+constexpr std::size_t kChunkFrameBytes = kChunkHeaderBytes + kChunkCrcBytes;
 
 struct Bytes {
     const unsigned char* data;
@@ -139,35 +143,130 @@ void checkTextChunk(const std::string& type, Bytes data, InflationBudget& budget
     checkText(key, *text, rest->data[0] == 1, budget);
 }
 
+constexpr unsigned char kSignature[app_const::PNG_SIGNATURE_BYTES] = {0x89, 'P',  'N', 'G',
+                                                                     '\r', '\n', 0x1A, '\n'};
+// The image data, which is not decoded, is read in pieces of this size.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+[[noreturn]] void endsEarly()
+{
+    throw PngFileError("the file ends before its IEND chunk");
+}
+
+void readExactly(ByteSource& source, unsigned char* into, std::size_t n)
+{
+    if (source.read(into, n) != n)
+        endsEarly();
+}
+
+std::string tooLargeText(const std::string& type, quint32 length, bool beforeImageData)
+{
+    const std::string chunk = "a " + type + " chunk of " + std::to_string(length) + " bytes";
+    const std::string bound = std::to_string(app_const::MAX_HELD_PNG_BYTES) + " bytes";
+    if (beforeImageData)
+        return "too large to read: the chunks before the image data pass " + bound + " at " +
+               chunk;
+    return "too large to read: " + chunk + " is more than " + bound;
+}
+
+// The CRC over a chunk's data that is not held, read in pieces.
+quint32 crcOfUnheldData(ByteSource& source, quint32 crc, quint32 length)
+{
+    unsigned char piece[kPieceBytes];
+    for (quint32 left = length; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<quint32>(left, kPieceBytes));
+        readExactly(source, piece, n);
+        crc = static_cast<quint32>(crc32(crc, piece, static_cast<uInt>(n)));
+        left -= static_cast<quint32>(n);
+    }
+    return crc;
+}
+
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(const QByteArray& bytes) : bytes_(bytes) {}
+    std::size_t read(unsigned char* into, std::size_t n) override
+    {
+        n = std::min<std::size_t>(n, remaining());
+        std::memcpy(into, bytes_.constData() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    quint64 remaining() const override { return static_cast<std::size_t>(bytes_.size()) - pos_; }
+
+private:
+    const QByteArray& bytes_;
+    std::size_t pos_ = 0;
+};
+
 }  // namespace
 
-void check_png_chunks(const QByteArray& file)
+QByteArray check_png_chunks(ByteSource& source)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(file.constData());
-    const auto size = static_cast<std::size_t>(file.size());
-    std::size_t pos = app_const::PNG_SIGNATURE_BYTES;
+    unsigned char signature[sizeof kSignature];
+    if (source.read(signature, sizeof signature) != sizeof signature ||
+        std::memcmp(signature, kSignature, sizeof kSignature) != 0)
+        throw PngFileError("not a PNG image");
+
+    QByteArray head(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+    bool beforeImageData = true;
     std::size_t textChunks = 0;
     InflationBudget budget;
-    while (pos + kChunkFrameBytes <= size) {
-        const std::size_t length = qFromBigEndian<quint32>(data + pos);
-        if (length > size - pos - kChunkFrameBytes)
-            break;
-        const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
-        const Bytes body{data + pos + 8, length};
-        const quint32 crc =
-            static_cast<quint32>(crc32(0, data + pos + 4, static_cast<uInt>(length + 4)));
-        if (crc != qFromBigEndian<quint32>(body.data + length))
+    std::vector<unsigned char> textAfterImageData;
+    for (;;) {
+        unsigned char header[kChunkHeaderBytes];
+        readExactly(source, header, sizeof header);
+        const quint32 length = qFromBigEndian<quint32>(header);
+        const std::string type(reinterpret_cast<const char*>(header + 4), 4);
+        if (quint64(length) + kChunkCrcBytes > source.remaining())
+            endsEarly();
+        const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
+        if (beforeImageData && type == "IDAT") {
+            head.append(reinterpret_cast<const char*>(header), sizeof header);
+            beforeImageData = false;
+        }
+
+        quint32 crc = static_cast<quint32>(crc32(0, header + 4, 4));
+        unsigned char crcBytes[kChunkCrcBytes];
+        const unsigned char* data = nullptr;  // the chunk's data when it is held
+        if (beforeImageData || text) {
+            const std::size_t held = beforeImageData ? std::size_t(head.size()) : 0;
+            if (held + kChunkFrameBytes + length > app_const::MAX_HELD_PNG_BYTES)
+                throw PngFileError(tooLargeText(type, length, beforeImageData));
+            unsigned char* into = nullptr;
+            if (beforeImageData) {
+                const int at = head.size();
+                head.resize(at + int(sizeof header + length + kChunkCrcBytes));
+                std::memcpy(head.data() + at, header, sizeof header);
+                into = reinterpret_cast<unsigned char*>(head.data()) + at + sizeof header;
+            } else {
+                textAfterImageData.resize(length + kChunkCrcBytes);
+                into = textAfterImageData.data();
+            }
+            readExactly(source, into, length + kChunkCrcBytes);
+            crc = static_cast<quint32>(crc32(crc, into, static_cast<uInt>(length)));
+            std::memcpy(crcBytes, into + length, kChunkCrcBytes);
+            data = into;
+        } else {
+            crc = crcOfUnheldData(source, crc, length);
+            readExactly(source, crcBytes, kChunkCrcBytes);
+        }
+        if (crc != qFromBigEndian<quint32>(crcBytes))
             throw PngFileError("bad CRC in a " + type + " chunk");
         if (type == "IEND")
-            return;
-        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            return head;
+        if (text) {
             if (++textChunks > MAX_TEXT_CHUNKS)
                 throw PngFileError("more than " + std::to_string(MAX_TEXT_CHUNKS) + " text chunks");
-            checkTextChunk(type, body, budget);
+            checkTextChunk(type, {data, length}, budget);
         }
-        pos += kChunkFrameBytes + length;
     }
-    throw PngFileError("the file ends before its IEND chunk");
+}
+
+QByteArray check_png_chunks(const QByteArray& file)
+{
+    MemorySource source(file);
+    return check_png_chunks(source);
 }
 
 }  // namespace pngtext

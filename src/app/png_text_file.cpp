@@ -2,14 +2,15 @@
 
 #include "app/app_constants.h"
 #include "app/png_chunk_check.h"
+#include "support/regular_file.h"
 #include "support/whole_file.h"
-
-#include <QFile>
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace pngtext {
@@ -168,35 +169,35 @@ void write_png_file(const QString& path, const QImage& image, const std::vector<
     }
 }
 
-std::vector<TextEntry> read_png_text(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PngFileError("cannot open '" + path.toStdString() +
-                           "': " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw PngFileError("cannot read '" + path.toStdString() +
-                           "': " + file.errorString().toStdString());
-    try {
-        return decode_png_text(bytes);
-    } catch (const PngFileError& e) {
-        throw PngFileError("'" + path.toStdString() + "': " + e.what());
+namespace {
+
+// A regular file read from its start.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(RegularFile& file) : file_(file), left_(file.size()) {}
+    std::size_t read(unsigned char* into, std::size_t n) override
+    {
+        try {
+            const std::size_t got = file_.read(into, n);
+            left_ -= std::min<quint64>(left_, got);
+            return got;
+        } catch (const RegularFileError& e) {
+            throw PngFileError(std::string("cannot read: ") + e.what());
+        }
     }
-}
+    quint64 remaining() const override { return left_; }
 
-std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
+private:
+    RegularFile& file_;
+    quint64 left_;
+};
+
+// The text entries libpng finds in `head`, the part of a checked file before the image data.
+std::vector<TextEntry> textEntries(QByteArray head)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto size = static_cast<std::size_t>(bytes.size());
-    constexpr std::size_t signature = app_const::PNG_SIGNATURE_BYTES;
-    if (size < signature || png_sig_cmp(data, 0, signature) != 0)
-        throw PngFileError("not a PNG image");
-    check_png_chunks(bytes);
-
     InputCursor in;
-    in.data = data;
-    in.size = size;
+    in.data = reinterpret_cast<const unsigned char*>(head.constData());
+    in.size = static_cast<std::size_t>(head.size());
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in.error, onError, onWarning);
     if (!png)
         throw PngFileError("cannot start the PNG decoder");
@@ -216,6 +217,7 @@ std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
         png_destroy_read_struct(&png, &info, nullptr);
         throw PngFileError(std::string("damaged PNG image: ") + in.error.message);
     }
+    head = QByteArray();  // libpng holds the texts now
 
     std::vector<TextEntry> entries;
     png_textp texts = nullptr;
@@ -239,6 +241,30 @@ std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return entries;
+}
+
+}  // namespace
+
+std::vector<TextEntry> read_png_text(const QString& path)
+{
+    const std::string name = "'" + path.toStdString() + "'";
+    std::unique_ptr<RegularFile> file;
+    try {
+        file = std::make_unique<RegularFile>(path);
+    } catch (const RegularFileError& e) {
+        throw PngFileError("cannot open " + name + ": " + e.what());
+    }
+    FileSource source(*file);
+    try {
+        return textEntries(check_png_chunks(source));
+    } catch (const PngFileError& e) {
+        throw PngFileError(name + ": " + e.what());
+    }
+}
+
+std::vector<TextEntry> decode_png_text(const QByteArray& bytes)
+{
+    return textEntries(check_png_chunks(bytes));
 }
 
 }  // namespace pngtext

@@ -35,8 +35,10 @@ void write_png_file(const QString& path, const QImage& image,
                     const std::vector<TextEntry>& entries);
 
 // The tEXt, zTXt and iTXt entries that stand before the image data, in file order; the image
-// data is not decoded. Throws PngFileError for a file that cannot be read, is no PNG image or is
-// damaged anywhere up to its end (check_png_chunks), and for anything libpng finds wrong.
+// data is not decoded. Throws PngFileError for a file that cannot be read or is not a regular
+// file (a FIFO, device or folder is refused without waiting on it), is no PNG image, is damaged
+// anywhere up to its end or too large to read (check_png_chunks, which reads the file chunk by
+// chunk and stops at the first fault), and for anything libpng finds wrong.
 std::vector<TextEntry> read_png_text(const QString& path);
 std::vector<TextEntry> decode_png_text(const QByteArray& bytes);
 

@@ -24,9 +24,10 @@ QString rowList(const std::vector<TableDatum>& rows,
     return parts.join(QLatin1String(app_const::ROW_SEPARATOR));
 }
 
+// Entries may be megabytes long: a message quotes their start and length.
 std::string quoted(const QString& text)
 {
-    return "'" + text.toStdString() + "'";
+    return textfmt::quotedFileText(text).toStdString();
 }
 
 const QString& entryText(const std::map<QString, QString>& entries, const QString& key)
@@ -82,7 +83,8 @@ constexpr std::array<std::pair<const char*, Qt::PenStyle>, 7> kPenStyles = {{
 
 [[noreturn]] void penStyleFailure(const QString& value)
 {
-    throw PenStyleError((QStringLiteral("无法解析 PenStyle: ") + value).toStdString());
+    throw PenStyleError(
+        (QStringLiteral("无法解析 PenStyle: ") + textfmt::fileTextExcerpt(value)).toStdString());
 }
 
 bool allAsciiDigits(const QString& text)

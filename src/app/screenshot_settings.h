@@ -30,10 +30,12 @@ std::map<QString, QString> entries_by_key(const std::vector<pngtext::TextEntry>&
 // LineStyle, LineWidth). A list shorter than the rows changes only its first rows. All or nothing:
 // every entry is read and checked first, and at the first failure it throws with `shared`
 // unchanged, so that no row ever holds one tag's id under another tag's name.
+// The messages quote an entry's text in part (textfmt::quotedFileText).
 void apply_settings(const std::map<QString, QString>& entries, std::vector<TableDatum>& shared);
 
 // "2" -> Qt::DashLine, "PenStyle.DotLine" -> Qt::DotLine. Throws PenStyleError with
-// "无法解析 PenStyle: " and the text for anything else, and for numbers that name no pen style.
+// "无法解析 PenStyle: " and the text for anything else, and for numbers that name no pen style;
+// of a text longer than a line its start and its length (textfmt::fileTextExcerpt).
 Qt::PenStyle parse_pen_style(const QString& value);
 
 // The kinds of failure of apply_settings.

@@ -88,7 +88,7 @@ void TsdbConnectDialog::_load_config()
         spdlog::error(message);
         throw std::runtime_error(message);
     }
-    const IniDocument doc = IniDocument::load(TSDBConn::ini_path);
+    const IniDocument doc = IniDocument::loadSection(TSDBConn::ini_path, kConnSection);
     TSDBConn::tsdb_cfg = connSettingsFromIni(doc);
 
     const auto& cfg = TSDBConn::tsdb_cfg;

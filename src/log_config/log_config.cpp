@@ -2,6 +2,7 @@
 
 #include "log_config/version.h"
 #include "support/ini_document.h"
+#include "support/text_format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,13 +54,14 @@ Settings readSettings(const QString& path)
     if (!QFileInfo::exists(path))
         return settings;
     try {
-        const IniDocument doc = IniDocument::load(path);
+        const IniDocument doc = IniDocument::loadSection(path, kSection);
         if (const auto level = doc.value(kSection, QStringLiteral("level"))) {
             if (const auto parsed = parseLevel(*level)) {
                 settings.level = *parsed;
             } else {
-                settings.problem = path.toStdString() + ": [logging] level \"" + level->toStdString() +
-                                   "\" is not one of debug, info, warning, warn, error, critical; "
+                settings.problem = path.toStdString() + ": [logging] level " +
+                                   textfmt::quotedFileText(*level, QLatin1Char('"')).toStdString() +
+                                   " is not one of debug, info, warning, warn, error, critical; "
                                    "logging at info";
             }
         }
@@ -88,8 +90,9 @@ void setup_logging_from_ini(const QString& path)
             settings.level = spdlog::level::info;
             if (!settings.problem.empty())
                 settings.problem += "; ";
-            settings.problem += "cannot open log file \"" + settings.file.toStdString() + "\" (" + e.what() +
-                                "); logging to the console at info";
+            settings.problem += "cannot open log file " +
+                                textfmt::quotedFileText(settings.file, QLatin1Char('"')).toStdString() +
+                                " (" + e.what() + "); logging to the console at info";
         }
     }
 

@@ -81,7 +81,9 @@ std::vector<std::optional<ValueLine>> value_lines(const std::vector<TableDatum>&
             continue;
         ValueLine line;
         line.colour = QColor(row.Color);
-        line.name = row.Description.isEmpty() ? row.TagName : row.Description;
+        // A description from a screenshot file may be megabytes long: the line shows its start.
+        line.name = textfmt::textStart(row.Description.isEmpty() ? row.TagName : row.Description,
+                                       textfmt::SHOWN_TEXT_MAX_CHARS, false);
         line.value = value_text(row_value(mode, row, cursor_values, i));
         line.highlighted = i == highlight_row;
         lines[i] = std::move(line);

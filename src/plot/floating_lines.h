@@ -26,7 +26,7 @@ QString value_text(double value);
 // all on a yellow highlight when the row's curve is hovered.
 struct ValueLine {
     QColor colour;  // of the square
-    QString name;   // Description, or TagName when that is empty
+    QString name;   // Description, or TagName when that is empty; a long one's start
     QString value;  // a value_text
     bool highlighted = false;
 

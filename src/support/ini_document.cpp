@@ -1,24 +1,15 @@
 #include "support/ini_document.h"
 
+#include "support/regular_file.h"
 #include "support/text_format.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <tuple>
-#include <vector>
-
-// Plain char interface on UTF-8 bytes: we validate the encoding ourselves, and the converter
-// library the generic build wants is not installed. Debian's header keeps the template bodies
-// behind SI_IMPLEMENTATION (for its shared library); we use it header-only, as upstream does.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
 
 namespace {
 
@@ -83,9 +74,27 @@ int lineOf(const QByteArray& bytes, int offset)
     return static_cast<int>(std::count(bytes.begin(), bytes.begin() + offset, '\n')) + 1;
 }
 
-// SimpleIni skips lines it cannot read without a word; we want them reported. Mirrors its
-// line rules: '\n' and '\r' end lines, ' ' and '\t' are trimmed.
-void checkLines(const QByteArray& text, const QString& origin)
+// Part of a line, trimmed of blanks; made text only where it is kept.
+struct Span {
+    const char* begin;
+    const char* end;
+
+    Span(const char* b, const char* e) : begin(b), end(e)
+    {
+        while (begin < end && isBlank(*begin))
+            ++begin;
+        while (end > begin && isBlank(end[-1]))
+            --end;
+    }
+    QString text() const { return QString::fromUtf8(begin, static_cast<int>(end - begin)); }
+};
+
+// One pass over the lines of UTF-8 text: `onSection(name)` for each section header and
+// `onEntry(key, value)` for each "key = value" line; blank lines and full-line comments are
+// passed over. '\n', '\r' and "\r\n" end lines. A line that is none of these is an error with
+// its number, never skipped.
+template <typename OnSection, typename OnEntry>
+void readLines(const QByteArray& text, const QString& origin, OnSection onSection, OnEntry onEntry)
 {
     const char* p = text.constData();
     const char* const end = p + text.size();
@@ -123,6 +132,7 @@ void checkLines(const QByteArray& text, const QString& origin)
                 ++rest;
             if (rest < e && *rest != ';' && *rest != '#')
                 bad("text after the section header");
+            onSection(Span(b + 1, close));
             continue;
         }
         const char* eq = std::find(b, e, '=');
@@ -130,6 +140,7 @@ void checkLines(const QByteArray& text, const QString& origin)
             bad("expected \"key = value\"");
         if (eq == b)
             bad("empty key");
+        onEntry(Span(b, eq), Span(eq + 1, e));
     }
 }
 
@@ -197,16 +208,31 @@ std::optional<bool> parseIniBool(const QString& text)
 
 IniDocument IniDocument::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1: cannot open for reading: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
-    return fromUtf8(bytes, path);
+    return parse(readFile(path), path, nullptr);
 }
 
-IniDocument IniDocument::fromUtf8(const QByteArray& raw, const QString& origin)
+IniDocument IniDocument::loadSection(const QString& path, const QString& section)
+{
+    return parse(readFile(path), path, &section);
+}
+
+IniDocument IniDocument::fromUtf8(const QByteArray& text, const QString& origin)
+{
+    return parse(text, origin, nullptr);
+}
+
+QByteArray IniDocument::readFile(const QString& path)
+{
+    try {
+        RegularFile file(path);
+        return file.readAll();
+    } catch (const RegularFileError& e) {
+        fail(QStringLiteral("%1: cannot read: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+IniDocument IniDocument::parse(const QByteArray& raw, const QString& origin,
+                               const QString* onlySection)
 {
     QByteArray text = raw;
     if (text.startsWith("\xEF\xBB\xBF"))
@@ -217,62 +243,58 @@ IniDocument IniDocument::fromUtf8(const QByteArray& raw, const QString& origin)
                  .arg(lineOf(text, bad))
                  .arg(bad + 1));
     }
-    // SimpleIni works on C strings: a NUL would silently end the text there.
+    // A NUL is no text: a value holding one could not be written back.
     if (const int nul = text.indexOf('\0'); nul >= 0)
         fail(QStringLiteral("%1: line %2: NUL character").arg(origin).arg(lineOf(text, nul)));
-    checkLines(text, origin);
-
-    // Case-sensitive so that sections match exactly; keys are folded below. Multi-key so
-    // that we see every duplicate and decide ourselves which one wins.
-    CSimpleIniCaseA ini(/*a_bIsUtf8=*/true, /*a_bAllowMultiKey=*/true, /*a_bAllowMultiLine=*/false);
-    if (const SI_Error rc = ini.LoadData(text.constData(), static_cast<size_t>(text.size())); rc < 0)
-        fail(QStringLiteral("%1: cannot parse (SimpleIni error %2)").arg(origin).arg(rc));
-
-    CSimpleIniCaseA::TNamesDepend names;
-    ini.GetAllSections(names);
-    names.sort(CSimpleIniCaseA::Entry::LoadOrder());
 
     IniDocument doc;
-    for (const auto& name : names) {
-        if (*name.pItem == '\0')
-            continue;  // keys before the first header
-        Section section{QString::fromUtf8(name.pItem), {}};
-        std::vector<std::tuple<int, const char*, const char*>> entries;
-        if (const auto* keyval = ini.GetSection(name.pItem)) {
-            for (const auto& [key, value] : *keyval)
-                entries.emplace_back(key.nOrder, key.pItem, value);
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-        for (const auto& [order, key, value] : entries) {
-            Q_UNUSED(order);
-            const QString k = QString::fromUtf8(key);
-            const QString v = QString::fromUtf8(value);
-            const QString folded = k.toLower();
-            auto it = std::find_if(section.entries.begin(), section.entries.end(),
-                                   [&](const Entry& e) { return e.key.toLower() == folded; });
-            if (it != section.entries.end())
-                it->value = v;
-            else
-                section.entries.push_back({k, v});
-        }
-        doc.sections_.push_back(std::move(section));
-    }
+    Section* current = nullptr;  // none before the first header, or while a section is not kept
+    readLines(
+        text, origin,
+        [&](const Span& name) {
+            const QString section = name.text();
+            current = !onlySection || section == *onlySection ? &doc.sectionForWriting(section)
+                                                               : nullptr;
+        },
+        [&](const Span& key, const Span& value) {
+            if (!current)
+                return;
+            const QString k = key.text();
+            putEntry(*current, k, k.toLower(), value.text());
+        });
     return doc;
 }
 
 const IniDocument::Section* IniDocument::findSection(const QString& name) const
 {
-    for (const Section& s : sections_) {
-        if (s.name == name)
-            return &s;
-    }
-    return nullptr;
+    const auto at = sectionAt_.constFind(name);
+    return at == sectionAt_.constEnd() ? nullptr : &sections_[at.value()];
 }
 
 IniDocument::Section* IniDocument::findSection(const QString& name)
 {
     return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+IniDocument::Section& IniDocument::sectionForWriting(const QString& name)
+{
+    if (Section* s = findSection(name))
+        return *s;
+    sectionAt_.insert(name, sections_.size());
+    sections_.push_back({name, {}, {}});
+    return sections_.back();
+}
+
+void IniDocument::putEntry(Section& section, const QString& key, const QString& folded,
+                           const QString& value)
+{
+    const auto at = section.entryAt.constFind(folded);
+    if (at != section.entryAt.constEnd()) {
+        section.entries[at.value()].value = value;
+        return;
+    }
+    section.entryAt.insert(folded, section.entries.size());
+    section.entries.push_back({key, folded, value});
 }
 
 bool IniDocument::hasSection(const QString& section) const
@@ -303,19 +325,16 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     const Section* s = findSection(section);
     if (!s)
         return std::nullopt;
-    const QString folded = key.toLower();
-    for (const Entry& e : s->entries) {
-        if (e.key.toLower() == folded)
-            return e.value;
-    }
-    return std::nullopt;
+    const auto at = s->entryAt.constFind(key.toLower());
+    if (at == s->entryAt.constEnd())
+        return std::nullopt;
+    return s->entries[at.value()].value;
 }
 
 void IniDocument::addSection(const QString& section)
 {
     checkWritable(section, "section name", false, QStringLiteral("]"));
-    if (!findSection(section))
-        sections_.push_back({section, {}});
+    sectionForWriting(section);
 }
 
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
@@ -326,19 +345,7 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
         fail(QStringLiteral("INI key %1 would read back as a comment or section header").arg(key));
     checkWritable(value, "value", true, QString());
 
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back({section, {}});
-        s = &sections_.back();
-    }
-    const QString folded = key.toLower();
-    for (Entry& e : s->entries) {
-        if (e.key.toLower() == folded) {
-            e.value = value;
-            return;
-        }
-    }
-    s->entries.push_back({key, value});
+    putEntry(sectionForWriting(section), key, key.toLower(), value);
 }
 
 std::optional<int> IniDocument::intValue(const QString& section, const QString& key) const
@@ -348,7 +355,8 @@ std::optional<int> IniDocument::intValue(const QString& section, const QString& 
         return std::nullopt;
     const std::optional<int> result = parseIniInt(*text);
     if (!result)
-        fail(QStringLiteral("%1: \"%2\" is not an integer").arg(describe(section, key), *text));
+        fail(QStringLiteral("%1: %2 is not an integer")
+                 .arg(describe(section, key), textfmt::quotedFileText(*text, QLatin1Char('"'))));
     return result;
 }
 
@@ -359,8 +367,8 @@ std::optional<bool> IniDocument::boolValue(const QString& section, const QString
         return std::nullopt;
     const std::optional<bool> result = parseIniBool(*text);
     if (!result) {
-        fail(QStringLiteral("%1: \"%2\" is not a yes/no value (yes, true, on, 1, no, false, off, 0)")
-                 .arg(describe(section, key), *text));
+        fail(QStringLiteral("%1: %2 is not a yes/no value (yes, true, on, 1, no, false, off, 0)")
+                 .arg(describe(section, key), textfmt::quotedFileText(*text, QLatin1Char('"'))));
     }
     return result;
 }
@@ -371,7 +379,7 @@ QString IniDocument::toText() const
     for (const Section& s : sections_) {
         out += QLatin1Char('[') + s.name + QLatin1String("]\n");
         for (const Entry& e : s.entries)
-            out += e.key.toLower() + QLatin1String(" = ") + e.value + QLatin1Char('\n');
+            out += e.folded + QLatin1String(" = ") + e.value + QLatin1Char('\n');
         out += QLatin1Char('\n');
     }
     return out;

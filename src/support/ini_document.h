@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -44,9 +45,13 @@ class IniDocument {
 public:
     IniDocument() = default;
 
-    // Reads and parses a file; throws IniError when it cannot be read, is not valid UTF-8
-    // or has a malformed line.
+    // Reads and parses a file; throws IniError when it is not a regular file (a FIFO, device or
+    // folder is refused without waiting on it), cannot be read, is not valid UTF-8 or has a
+    // malformed line. Time and memory grow linearly with the file's size.
     static IniDocument load(const QString& path);
+    // The same reading and checks of the whole file, keeping only `section`: a reader that needs
+    // one section of a large file holds no more than the file's bytes.
+    static IniDocument loadSection(const QString& path, const QString& section);
     // Parses UTF-8 text; `origin` names the source in error texts.
     static IniDocument fromUtf8(const QByteArray& text, const QString& origin);
 
@@ -80,18 +85,29 @@ public:
 
 private:
     struct Entry {
-        QString key;
+        QString key;     // as first given
+        QString folded;  // lower case, what keys match by
         QString value;
     };
     struct Section {
         QString name;
         QVector<Entry> entries;
+        QHash<QString, int> entryAt;  // folded key -> index in entries
     };
 
+    static QByteArray readFile(const QString& path);
+    // `onlySection`: keep that section alone; null: keep every section.
+    static IniDocument parse(const QByteArray& raw, const QString& origin,
+                             const QString* onlySection);
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
+    Section& sectionForWriting(const QString& name);
+    // The new value of a key (folded already), or a new entry at the section's end.
+    static void putEntry(Section& section, const QString& key, const QString& folded,
+                         const QString& value);
 
     QVector<Section> sections_;
+    QHash<QString, int> sectionAt_;  // name -> index in sections_
 };
 
 // Strict integer: optional blanks around, optional '+' or '-', ASCII decimal digits only, and

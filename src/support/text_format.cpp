@@ -414,4 +414,58 @@ QString csvRow(const QStringList& fields)
     return row;
 }
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+// How many characters of `text` textStart keeps; all of them when nothing is cut.
+int keptChars(const QString& text, int maxChars, bool firstLineOnly)
+{
+    int end = std::min(text.size(), std::max(maxChars, 0));
+    if (firstLineOnly) {
+        for (int i = 0; i < end; ++i) {
+            if (isLineBreak(text[i])) {
+                end = i;
+                break;
+            }
+        }
+    }
+    if (end < text.size() && end > 0 && text[end - 1].isHighSurrogate())
+        --end;
+    return end;
+}
+
+QString lengthText(const QString& text)
+{
+    return QStringLiteral(" (") + QString::number(text.size()) + QStringLiteral(" characters)");
+}
+
+}  // namespace
+
+QString textStart(const QString& text, int maxChars, bool firstLineOnly)
+{
+    const int kept = keptChars(text, maxChars, firstLineOnly);
+    return kept == text.size() ? text : text.left(kept) + QChar(0x2026);
+}
+
+QString quotedFileText(const QString& text, QChar quote)
+{
+    const int kept = keptChars(text, QUOTED_TEXT_MAX_CHARS, true);
+    if (kept == text.size())
+        return quote + text + quote;
+    return quote + text.left(kept) + QChar(0x2026) + quote + lengthText(text);
+}
+
+QString fileTextExcerpt(const QString& text)
+{
+    const int kept = keptChars(text, QUOTED_TEXT_MAX_CHARS, true);
+    if (kept == text.size())
+        return text;
+    return text.left(kept) + QChar(0x2026) + lengthText(text);
+}
+
 }  // namespace textfmt

@@ -108,4 +108,26 @@ QString csvField(const QString& field);
 // does not read back as an empty line; no fields gives "\r\n".
 QString csvRow(const QStringList& fields);
 
+
+// ---- Texts from files, shown in part -------------------------------------------------------
+
+// How many characters of a quoted file text a message shows at most.
+constexpr int QUOTED_TEXT_MAX_CHARS = 200;
+// How many characters of a text a widget draws at most: more than the widest table column or
+// overlay line shows, few enough that laying them out costs nothing.
+constexpr int SHOWN_TEXT_MAX_CHARS = 1000;
+
+// `text` cut to at most `maxChars` characters and, with `firstLineOnly`, to the end of its first
+// line; "…" marks a cut. A character outside the Basic Multilingual Plane is never split.
+// Unchanged when nothing needs cutting.
+QString textStart(const QString& text, int maxChars, bool firstLineOnly);
+
+// A text from a file as an error message quotes it, so that the message stays short whatever the
+// file holds: the text in `quote` marks when it is one line of at most QUOTED_TEXT_MAX_CHARS
+// characters, else its start (textStart) and its length: 'ab' or '1111…' (4000000 characters).
+QString quotedFileText(const QString& text, QChar quote = QLatin1Char('\''));
+
+// The same without quote marks, for messages of a fixed form: ab, or 1111… (4000000 characters).
+QString fileTextExcerpt(const QString& text);
+
 }  // namespace textfmt

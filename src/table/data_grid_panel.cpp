@@ -2,6 +2,7 @@
 
 #include "shared/shared_state.h"
 #include "shims/slot_guard.h"
+#include "table/bounded_text_delegate.h"
 #include "table/line_style_combo.h"
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@ dataGridPanel::dataGridPanel(QWidget* parent, const QString& language)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked);
     setFocusPolicy(Qt::NoFocus);
+    setItemDelegate(new BoundedTextDelegate(this));
     setRowCount(MAXLINE);
     setColumnCount(column_mapping.size());
     load_headers();

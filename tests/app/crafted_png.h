@@ -3,12 +3,10 @@
 // Damaged variants of a good screenshot file, each with the words its reading error must hold.
 
 #include "app_test_support.h"
+#include "png_bytes.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QtEndian>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -16,41 +14,6 @@
 #include <vector>
 
 namespace apptest {
-
-inline QByteArray bigEndian32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-// A PNG file made of these chunks, each with its correct CRC.
-inline QByteArray pngFile(const std::vector<PngChunk>& chunks)
-{
-    QByteArray file("\x89PNG\r\n\x1a\n", 8);
-    for (const PngChunk& c : chunks) {
-        const QByteArray typed = c.type + c.data;
-        const auto crc = quint32(
-            crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
-        file += bigEndian32(quint32(c.data.size())) + typed + bigEndian32(crc);
-    }
-    return file;
-}
-
-inline bool isText(const PngChunk& c)
-{
-    return c.type == "tEXt" || c.type == "zTXt" || c.type == "iTXt";
-}
-
-// The chunk of that type, or the text chunk of that keyword; -1 when there is none.
-inline int chunkIndex(const std::vector<PngChunk>& chunks, const QByteArray& typeOrKey)
-{
-    for (std::size_t i = 0; i < chunks.size(); ++i)
-        if (chunks[i].type == typeOrKey ||
-            (isText(chunks[i]) && chunks[i].data.startsWith(typeOrKey + '\0')))
-            return int(i);
-    return -1;
-}
 
 // The file with the last byte of one chunk's CRC changed.
 inline QByteArray withBadCrc(const QByteArray& good, const QByteArray& typeOrKey)
@@ -69,33 +32,12 @@ inline QByteArray withBadCrc(const QByteArray& good, const QByteArray& typeOrKey
     return file;
 }
 
-// The file with one entry's chunk replaced (or, for an unknown key, chunks put before IDAT).
-inline QByteArray withChunks(const QByteArray& good, const QByteArray& key,
-                             const std::vector<PngChunk>& replacement)
-{
-    auto chunks = pngChunks(good);
-    int at = chunkIndex(chunks, key);
-    if (at >= 0)
-        chunks.erase(chunks.begin() + at);
-    else
-        at = chunkIndex(chunks, "IDAT");
-    chunks.insert(chunks.begin() + at, replacement.begin(), replacement.end());
-    return pngFile(chunks);
-}
-
-// A zlib stream of `size` bytes of one letter: a few kilobytes that inflate to `size`.
-inline QByteArray letterStream(int size)
-{
-    return qCompress(QByteArray(size, 'a'), 9).mid(4);  // qCompress puts the length first
-}
-
 // `count` compressed texts of keywords the reading never looks at, each the zlib `stream`.
 inline std::vector<PngChunk> unreadTexts(int count, const QByteArray& stream)
 {
     std::vector<PngChunk> chunks;
     for (int i = 0; i < count; ++i)
-        chunks.push_back(
-            {"zTXt", "Comment" + QByteArray::number(i) + QByteArray(2, '\0') + stream});
+        chunks.push_back(zTxtChunk("Comment" + QByteArray::number(i), stream));
     return chunks;
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -275,4 +277,85 @@ TEST(PngText, ChunkCheckReadsNothingPastAFileShorterThanTheSignature)
     const QByteArray whole = apptest::pngFile({{"IEND", QByteArray()}});
     const QByteArray cut = QByteArray::fromRawData(whole.constData(), 4);
     EXPECT_THROW(pngtext::check_png_chunks(cut), pngtext::PngFileError);
+}
+
+namespace {
+
+// The bytes of a file, handed out as a reader asks for them; counts how far it got.
+class CountingSource : public pngtext::ByteSource {
+public:
+    explicit CountingSource(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(unsigned char* into, std::size_t n) override
+    {
+        n = std::min<std::size_t>(n, remaining());
+        std::memcpy(into, bytes_.constData() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    quint64 remaining() const override { return std::size_t(bytes_.size()) - pos_; }
+    std::size_t bytesRead() const { return pos_; }
+
+private:
+    QByteArray bytes_;
+    std::size_t pos_ = 0;
+};
+
+// Where the n-th chunk (from 1) that `counts` ends in `file`: the signature is 8 bytes, each chunk
+// 12 and its data.
+template <typename Counts>
+std::size_t endOfNth(const QByteArray& file, int n, Counts counts)
+{
+    std::size_t end = 8;
+    for (const apptest::PngChunk& c : pngChunks(file)) {
+        end += 12 + std::size_t(c.data.size());
+        if (counts(c) && --n == 0)
+            return end;
+    }
+    return end;
+}
+
+}  // namespace
+
+TEST(PngText, ReadingStopsAtTheFirstRefusedChunk)
+{
+    const QByteArray good = pngtext::encode_png(sampleImage(), kEntries);
+    // A megabyte of texts after the image data that the reading never needs to see.
+    const std::vector<apptest::PngChunk> tail(256, {"tEXt", QByteArray("Comment\0", 8) +
+                                                           QByteArray(4096, 'x')});
+    const auto withTail = [&](const QByteArray& file) {
+        auto chunks = pngChunks(file);
+        chunks.insert(chunks.end() - 1, tail.begin(), tail.end());
+        return apptest::pngFile(chunks);
+    };
+    std::vector<apptest::PngChunk> thousandAndOne(1001, {"tEXt", QByteArray("k\0v", 3)});
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::size_t readAtMost;
+        const char* errorWords;
+    };
+    const auto anyChunk = [](const apptest::PngChunk&) { return true; };
+    const QByteArray badFourth = apptest::withBadCrc(withTail(good), "Description");
+    const QByteArray manyTexts = withTail(apptest::withChunks(good, "", thousandAndOne));
+    const QByteArray tooLarge = good.left(33) + apptest::bigEndian32(20u << 20) + "tEXt" +
+                                QByteArray((20 << 20) + 16, 'x');
+    const Case cases[] = {
+        {"NotAPng", QByteArray(1 << 20, '\0'), 8, "not a PNG image"},
+        {"BadCrcInTheFourthChunk", badFourth, endOfNth(badFourth, 4, anyChunk),
+         "bad CRC in a iTXt chunk"},
+        {"TheThousandAndFirstText", manyTexts, endOfNth(manyTexts, 1001, apptest::isText),
+         "more than 1000 text chunks"},
+        {"TextTooLargeToHold", tooLarge, 41, "too large to read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingSource source(c.file);
+        try {
+            pngtext::check_png_chunks(source);
+            ADD_FAILURE() << "read without error";
+        } catch (const pngtext::PngFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.errorWords), std::string::npos) << e.what();
+        }
+        EXPECT_LE(source.bytesRead(), c.readAtMost);
+    }
 }

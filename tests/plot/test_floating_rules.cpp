@@ -113,6 +113,20 @@ TEST(FloatingRules, WhichRowsShowWhat)
         EXPECT_FALSE(lines[i]) << i;
 }
 
+TEST(FloatingRules, ALongNameShowsItsStart)
+{
+    std::vector<TableDatum> rows(MAXLINE, row(-1, QString()));
+    rows[0] = row(7, "FT101", QString(4 << 20, QLatin1Char('d')));
+    rows[1] = row(8, QString(1001, QLatin1Char('t')));
+    rows[2] = row(9, "TT5", QString(1000, QLatin1Char('d')));
+    const auto lines = value_lines(rows, "realtime", {}, -1);
+    const QString ellipsis = QString::fromUtf8("…");
+    // Compared as booleans: a failure would otherwise print megabytes.
+    EXPECT_TRUE(lines[0]->name == QString(1000, QLatin1Char('d')) + ellipsis);
+    EXPECT_TRUE(lines[1]->name == QString(1000, QLatin1Char('t')) + ellipsis);
+    EXPECT_TRUE(lines[2]->name == QString(1000, QLatin1Char('d')));
+}
+
 TEST(FloatingRules, ValueSourceByMode)
 {
     TableDatum r = row(7, "A");

@@ -174,6 +174,29 @@ TEST_F(IniDocumentTest, DuplicatesAndKeysBeforeAnySection)
     EXPECT_FALSE(doc.value("", "stray").has_value());
 }
 
+TEST_F(IniDocumentTest, OneSectionIsKeptAfterTheChecksOfTheWholeFile)
+{
+    const QString p = write("s.ini",
+                            "stray = ignored\n"
+                            "[db]\n"
+                            "host = a\n"
+                            "[other]\n"
+                            "x = 1\n"
+                            "[db]\n"
+                            "HOST = c\n"
+                            "user = u\n");
+    const IniDocument doc = IniDocument::loadSection(p, "db");
+    EXPECT_EQ(doc.sections(), QStringList{"db"});
+    EXPECT_EQ(doc.keys("db"), (QStringList{"host", "user"}));
+    EXPECT_EQ(doc.value("db", "host"), QString("c"));
+    EXPECT_TRUE(IniDocument::loadSection(p, "missing").sections().isEmpty());
+    // A fault in a section that is not kept still fails the reading.
+    const QString words = write("words.ini", "[db]\nk = v\n[other]\njust words\n");
+    expectIniError([&] { IniDocument::loadSection(words, "db"); }, "line 4");
+    const QString encoding = write("enc.ini", "[db]\nk = v\n[other]\nk = \xFF\n");
+    expectIniError([&] { IniDocument::loadSection(encoding, "db"); }, "line 4");
+}
+
 TEST_F(IniDocumentTest, MalformedLinesAreReportedWithTheirNumber)
 {
     struct Case {

@@ -583,6 +583,45 @@ TEST(TextFormat, CsvRow)
     }
 }
 
+TEST(TextFormat, FileTextsAreQuotedByTheirStartAndLength)
+{
+    const QString longText(5000, QLatin1Char('d'));
+    const QString start200(200, QLatin1Char('d'));
+    const QString ellipsis = QString::fromUtf8("…");
+    struct Case {
+        QString text;
+        QString quoted;
+        QString excerpt;
+    };
+    const Case cases[] = {
+        {"abc", "'abc'", "abc"},
+        {"", "''", ""},
+        {"12\n34", "'12" + ellipsis + "' (5 characters)", "12" + ellipsis + " (5 characters)"},
+        {"\r\nx", "'" + ellipsis + "' (3 characters)", ellipsis + " (3 characters)"},
+        {QString(200, QLatin1Char('d')), "'" + start200 + "'", start200},
+        {longText, "'" + start200 + ellipsis + "' (5000 characters)",
+         start200 + ellipsis + " (5000 characters)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        EXPECT_EQ(textfmt::quotedFileText(c.text), c.quoted);
+        EXPECT_EQ(textfmt::fileTextExcerpt(c.text), c.excerpt);
+    }
+    EXPECT_EQ(textfmt::quotedFileText("ab", QLatin1Char('"')), "\"ab\"");
+}
+
+TEST(TextFormat, TextStartCutsVisiblyAndNeverSplitsACharacter)
+{
+    const QString a199(199, QLatin1Char('a'));
+    const QString ellipsis = QString::fromUtf8("…");
+    const QString face = QString::fromUtf8("😀");
+    EXPECT_EQ(textfmt::textStart("short", 200, false), "short");
+    EXPECT_EQ(textfmt::textStart(a199 + face + "z", 200, false), a199 + ellipsis);
+    EXPECT_EQ(textfmt::textStart(a199 + face + "z", 201, false), a199 + face + ellipsis);
+    EXPECT_EQ(textfmt::textStart("one\ntwo", 200, false), "one\ntwo");
+    EXPECT_EQ(textfmt::textStart("one\ntwo", 200, true), "one" + ellipsis);
+}
+
 // Every kind of output, so a locale-dependent path anywhere shows up as a difference.
 std::vector<QString> sampleOutputs()
 {

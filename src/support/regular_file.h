@@ -1,0 +1,101 @@
+#pragma once
+
+// Reading a file named by a user or found in the working directory, which may be anything: only a
+// regular file is read. The path is opened with O_NONBLOCK, so that opening a FIFO without a
+// writer returns at once, and the opened descriptor is then checked with fstat, so that a path
+// swapped for a FIFO, device or folder after someone looked at it is refused all the same.
+// O_NONBLOCK does not change how a regular file reads.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+// The file could not be opened or read, or is not a regular file; the text says which, without
+// the path (the caller names it).
+class RegularFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class RegularFile {
+public:
+    explicit RegularFile(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(),
+                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+            throw RegularFileError(std::strerror(errno));
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            throw RegularFileError(std::strerror(error));
+        }
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd_);
+            throw RegularFileError("not a regular file but " + kindOf(info.st_mode));
+        }
+        size_ = static_cast<quint64>(info.st_size);
+    }
+    ~RegularFile() { ::close(fd_); }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    // The size when the file was opened.
+    quint64 size() const { return size_; }
+
+    // Up to `n` bytes from the current position; fewer only at the end of the file.
+    std::size_t read(void* into, std::size_t n)
+    {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::read(fd_, static_cast<char*>(into) + done, n - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw RegularFileError(std::strerror(errno));
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    // The rest of the file, as far as it goes.
+    QByteArray readAll()
+    {
+        QByteArray bytes;
+        if (size_ < (1u << 30))
+            bytes.reserve(static_cast<int>(size_));
+        char piece[65536];
+        while (const std::size_t got = read(piece, sizeof piece))
+            bytes.append(piece, static_cast<int>(got));
+        return bytes;
+    }
+
+private:
+    static std::string kindOf(mode_t mode)
+    {
+        if (S_ISDIR(mode))
+            return "a folder";
+        if (S_ISFIFO(mode))
+            return "a FIFO";
+        if (S_ISCHR(mode) || S_ISBLK(mode))
+            return "a device";
+        if (S_ISSOCK(mode))
+            return "a socket";
+        return "something else";
+    }
+
+    int fd_;
+    quint64 size_ = 0;
+};
