@@ -225,7 +225,7 @@ QByteArray IniDocument::readFile(const QString& path)
 {
     try {
         RegularFile file(path);
-        return file.readAll();
+        return file.readAll(MAX_INI_FILE_BYTES);
     } catch (const RegularFileError& e) {
         fail(QStringLiteral("%1: cannot read: %2").arg(path, QString::fromUtf8(e.what())));
     }

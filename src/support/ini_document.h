@@ -41,13 +41,18 @@ enum class FileMode {
 //   an empty key, an unclosed or empty "[...]", text after "]") is an error rather than being
 //   skipped: a typo such as "[database" would otherwise put the next keys into the wrong
 //   section without anyone noticing.
+// A settings file larger than this is refused unread: far beyond any real one, and a file that
+// size (a sparse file, say) would otherwise be held whole before its first fault is found.
+constexpr quint64 MAX_INI_FILE_BYTES = quint64(64) << 20;
+
 class IniDocument {
 public:
     IniDocument() = default;
 
     // Reads and parses a file; throws IniError when it is not a regular file (a FIFO, device or
-    // folder is refused without waiting on it), cannot be read, is not valid UTF-8 or has a
-    // malformed line. Time and memory grow linearly with the file's size.
+    // folder is refused without waiting on it), is larger than MAX_INI_FILE_BYTES, cannot be
+    // read, is not valid UTF-8 or has a malformed line. Time and memory grow linearly with the
+    // file's size.
     static IniDocument load(const QString& path);
     // The same reading and checks of the whole file, keeping only `section`: a reader that needs
     // one section of a large file holds no more than the file's bytes.

@@ -70,19 +70,31 @@ public:
         return done;
     }
 
-    // The rest of the file, as far as it goes.
-    QByteArray readAll()
+    // The rest of the file, as far as it goes, when that is at most `maxBytes`; a larger file
+    // (or one that grows past it while read) is refused without holding more than that.
+    QByteArray readAll(quint64 maxBytes)
     {
+        if (size_ > maxBytes)
+            throw RegularFileError(tooLargeText(std::to_string(size_), maxBytes));
         QByteArray bytes;
-        if (size_ < (1u << 30))
-            bytes.reserve(static_cast<int>(size_));
+        bytes.reserve(static_cast<int>(size_));
         char piece[65536];
-        while (const std::size_t got = read(piece, sizeof piece))
+        while (const std::size_t got = read(piece, sizeof piece)) {
+            if (quint64(bytes.size()) + got > maxBytes)
+                throw RegularFileError(
+                    tooLargeText("more than " + std::to_string(maxBytes), maxBytes));
             bytes.append(piece, static_cast<int>(got));
+        }
         return bytes;
     }
 
 private:
+    static std::string tooLargeText(const std::string& size, quint64 maxBytes)
+    {
+        return "too large (" + size + " bytes; at most " + std::to_string(maxBytes) +
+               " are read)";
+    }
+
     static std::string kindOf(mode_t mode)
     {
         if (S_ISDIR(mode))

@@ -142,10 +142,12 @@ inline std::vector<HostileInput> hostileScreenshots()
     };
 }
 
+enum class ConfigOutcome { DialogOpens, CountsAsMissing, TooLarge };
+
 struct HostileConfig {
     const char* name;
     std::function<bool(const QString& path)> make;
-    bool dialogOpens;  // else it counts as missing
+    ConfigOutcome outcome;
     bool large;
 };
 
@@ -176,15 +178,23 @@ inline std::vector<HostileConfig> hostileConfigs()
     const auto keys = [](int n) {
         return [n](const QString& p) { return writeBytes(p, configWithKeys(n)); };
     };
+    using O = ConfigOutcome;
     return {
-        {"OrdinaryConfig", keys(0), true, false},
-        {"ConfigFifo", makeFifo, false, false},
-        {"ConfigFolder", makeFolder, false, false},
-        {"Config20000Keys", keys(20'000), true, true},
-        {"Config40000Keys", keys(40'000), true, true},
-        {"Config100000Keys", keys(100'000), true, false},
+        {"OrdinaryConfig", keys(0), O::DialogOpens, false},
+        {"ConfigFifo", makeFifo, O::CountsAsMissing, false},
+        {"ConfigFolder", makeFolder, O::CountsAsMissing, false},
+        {"ConfigLinkToDevZero",
+         [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); },
+         O::CountsAsMissing, false},
+        {"Config20000Keys", keys(20'000), O::DialogOpens, true},
+        {"Config40000Keys", keys(40'000), O::DialogOpens, true},
+        {"Config100000Keys", keys(100'000), O::DialogOpens, false},
         {"Config200000Sections",
-         [](const QString& p) { return writeBytes(p, configWithSections(200'000)); }, true, true},
+         [](const QString& p) { return writeBytes(p, configWithSections(200'000)); },
+         O::DialogOpens, true},
+        {"ConfigSparseOf1900MB",
+         [](const QString& p) { return writeSparse(p, configWithKeys(0), 1'900'000'000); },
+         O::TooLarge, false},
     };
 }
 

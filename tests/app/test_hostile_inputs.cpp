@@ -164,9 +164,20 @@ TEST_P(HostileConfig, ConfiguresTheLogAndOpensTheDialogOrCountsAsMissingWithinTh
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
 
     log_config::setup_logging_from_ini(QStringLiteral("config.ini"));
-    if (input.dialogOpens) {
+    if (input.outcome == apptest::ConfigOutcome::DialogOpens) {
         TsdbConnectDialog dialog;
         EXPECT_EQ(dialog.host_input->text(), "127.0.0.9");
+        return;
+    }
+    if (input.outcome == apptest::ConfigOutcome::TooLarge) {
+        // Refused by its size, before a byte of it is held.
+        try {
+            TsdbConnectDialog dialog;
+            ADD_FAILURE() << "the dialog opened";
+        } catch (const IniError& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot read: too large (1900000"), std::string::npos)
+                << e.what();
+        }
         return;
     }
     try {
