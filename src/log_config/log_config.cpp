@@ -48,6 +48,14 @@ struct Settings {
     std::string problem;  // why the configuration was not followed, if it was not
 };
 
+// The logging library's reason names the file whole; a name from config.ini may be megabytes.
+std::string withoutWholeName(std::string reason, const std::string& fileName, const QString& file)
+{
+    if (const auto at = reason.find(fileName); at != std::string::npos)
+        reason.replace(at, fileName.size(), textfmt::fileTextExcerpt(file).toStdString());
+    return reason;
+}
+
 Settings readSettings(const QString& path)
 {
     Settings settings;
@@ -82,9 +90,10 @@ void setup_logging_from_ini(const QString& path)
 
     std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
     if (!settings.file.isEmpty()) {
+        const std::string fileName = QFile::encodeName(settings.file).toStdString();
         try {
-            sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-                QFile::encodeName(settings.file).toStdString(), /*truncate=*/false));
+            sinks.push_back(
+                std::make_shared<spdlog::sinks::basic_file_sink_mt>(fileName, /*truncate=*/false));
         } catch (const std::exception& e) {
             // Info rather than the configured level, so that the warning below is seen.
             settings.level = spdlog::level::info;
@@ -92,7 +101,8 @@ void setup_logging_from_ini(const QString& path)
                 settings.problem += "; ";
             settings.problem += "cannot open log file " +
                                 textfmt::quotedFileText(settings.file, QLatin1Char('"')).toStdString() +
-                                " (" + e.what() + "); logging to the console at info";
+                                " (" + withoutWholeName(e.what(), fileName, settings.file) +
+                                "); logging to the console at info";
         }
     }
 

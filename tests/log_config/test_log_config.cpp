@@ -143,6 +143,9 @@ TEST_F(LogConfigTest, LevelAndFileFromIni)
         // A file where a directory should be: fails for root too.
         {"log file cannot be opened", "[logging]\nlevel = error\nfile = @DIR@/config.ini/app.log\n",
          spdlog::level::info, false, "config.ini/app.log"},
+        // Its name is quoted in part, in our words and in the logging library's alike.
+        {"log file name too long", "[logging]\nfile = @DIR@/" + QByteArray(100'000, 'n') + "\n",
+         spdlog::level::info, false, " characters)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,8 +162,11 @@ TEST_F(LogConfigTest, LevelAndFileFromIni)
 
         EXPECT_EQ(level, c.level);
         EXPECT_EQ(marksIn(console), marksAtOrAbove(c.level));
-        for (const std::string& l : console)
+        for (const std::string& l : console) {
+            // Whatever the file holds, a line stays short (and std::regex recurses per character).
+            ASSERT_LT(l.size(), 1000u) << l.substr(0, 300);
             EXPECT_TRUE(std::regex_match(l, kLine)) << l;
+        }
 
         const std::vector<std::string> warnings = setupWarnings(console);
         if (c.warning) {
