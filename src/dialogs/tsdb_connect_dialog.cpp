@@ -8,6 +8,7 @@
 #include "shared/shared_state.h"
 #include "shims/ui_seam.h"
 #include "support/ini_document.h"
+#include "support/text_format.h"
 #include "vontrel/tag.h"
 
 #include <QDir>
@@ -34,6 +35,13 @@ void closeQuietly(const vontrel::ConnectionPtr& connection)
     } catch (...) {
         // The test is over either way; a failed close changes nothing for the user.
     }
+}
+
+// A server's reason quotes what it was given, the host from config.ini among them, which may be
+// megabytes long: a box shows its start.
+QString reasonText(const std::exception& e)
+{
+    return textfmt::textStart(QString::fromUtf8(e.what()), textfmt::SHOWN_TEXT_MAX_CHARS, false);
 }
 
 }  // namespace
@@ -128,7 +136,7 @@ void TsdbConnectDialog::_refresh_databases()
         else
             ui_seam::information(this, kInfoTitle, kNoDatabaseText);
     } catch (const std::exception& e) {
-        ui_seam::warning(this, kListErrorTitle, kListErrorPrefix + QString::fromUtf8(e.what()));
+        ui_seam::warning(this, kListErrorTitle, kListErrorPrefix + reasonText(e));
     }
 }
 
@@ -150,7 +158,7 @@ void TsdbConnectDialog::accept()
         TSDBConn::tag_list = vontrel::get_all_tags(*connection, false);
     } catch (const std::exception& e) {
         ui_seam::critical(this, kConnectFailedTitle,
-                          kConnectFailedPrefix + QString::fromUtf8(e.what()));
+                          kConnectFailedPrefix + reasonText(e));
         closeQuietly(connection);
         return;
     }

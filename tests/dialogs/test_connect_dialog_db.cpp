@@ -145,6 +145,25 @@ TEST_F(ConnectDialogDbTest, WrongPortShowsConnectionFailedAndTheDialogStaysUsabl
     expectNoPassword(log, script);
 }
 
+// libpq's reason quotes the host, which config.ini may make megabytes long: the box shows a
+// bounded part, so that it neither takes long to lay out nor to show.
+TEST_F(ConnectDialogDbTest, AHostOfAHugeConfigEntryGivesAShortBox)
+{
+    writeConfig();
+    TsdbConnectDialog dialog;
+    ui_seam::Script script;
+
+    fillFields(dialog, server.port);
+    dialog.host_input->setText(QString(100'000, QLatin1Char('h')));
+    dialog.accept();
+
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Connection Failed"));
+    EXPECT_TRUE(script.boxes()[0].text.startsWith(kConnectFailedPrefix));
+    EXPECT_LT(script.boxes()[0].text.size(), 2000) << script.boxes()[0].text.left(300).toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 TEST_F(ConnectDialogDbTest, FailedCatalogueReadClosesTheConnectionItOpened)
 {
     writeConfig();
