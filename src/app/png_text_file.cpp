@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -171,25 +172,45 @@ void write_png_file(const QString& path, const QImage& image, const std::vector<
 
 namespace {
 
-// A regular file read from its start.
+// A regular file read from its start, through a buffer: the chunks are read a few bytes at a
+// time, and a file may hold a million of them.
 class FileSource : public ByteSource {
 public:
     explicit FileSource(RegularFile& file) : file_(file), left_(file.size()) {}
     std::size_t read(unsigned char* into, std::size_t n) override
     {
-        try {
-            const std::size_t got = file_.read(into, n);
-            left_ -= std::min<quint64>(left_, got);
-            return got;
-        } catch (const RegularFileError& e) {
-            throw PngFileError(std::string("cannot read: ") + e.what());
+        std::size_t done = 0;
+        while (done < n) {
+            if (at_ == end_ && !refill())
+                break;
+            const std::size_t piece = std::min(n - done, end_ - at_);
+            std::memcpy(into + done, buffer_.data() + at_, piece);
+            at_ += piece;
+            done += piece;
         }
+        left_ -= std::min<quint64>(left_, done);
+        return done;
     }
     quint64 remaining() const override { return left_; }
 
 private:
+    // False at the end of the file.
+    bool refill()
+    {
+        try {
+            at_ = 0;
+            end_ = file_.read(buffer_.data(), buffer_.size());
+        } catch (const RegularFileError& e) {
+            throw PngFileError(std::string("cannot read: ") + e.what());
+        }
+        return end_ > 0;
+    }
+
     RegularFile& file_;
     quint64 left_;
+    std::array<unsigned char, 64 * 1024> buffer_{};
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
 };
 
 // The text entries libpng finds in `head`, the part of a checked file before the image data.

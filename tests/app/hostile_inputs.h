@@ -137,6 +137,14 @@ inline std::vector<HostileInput> hostileScreenshots()
          [](const QString& p) { return writeSparse(p, QByteArray(), 1'900'000'000); },
          Outcome::Refused, "not a PNG image", false},
         {"TextTooLargeToHold", writeTextTooLargeToHold, Outcome::Refused, "too large", false},
+        // 1.3 million empty chunks of an unknown kind before the image data: 15.6 MB, a valid
+        // file just under the bound of what is held.
+        {"ManyEmptyChunksBeforeTheImage",
+         [](const QString& p) {
+             const std::vector<PngChunk> empty(1'300'000, PngChunk{"teSt", QByteArray()});
+             return writeBytes(p, withChunks(ownScreenshot(), "none", empty));
+         },
+         Outcome::Loaded, nullptr, false},
         {"TextChunksOf410MBBadAtTheFifth", writeTextChunksBadAtTheFifth, Outcome::Refused,
          "bad CRC in a tEXt chunk", true},
     };
