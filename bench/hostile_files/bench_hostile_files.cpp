@@ -19,6 +19,7 @@
 #include "app/viewer_tab_widget.h"
 #include "plot/graph_widget.h"
 #include "hostile_inputs.h"
+#include "preloaded_environment.h"
 #include "shared/shared_state.h"
 #include "support/float_matrix.h"
 #include "support/text_format.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,7 +44,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -155,10 +156,17 @@ CaseRun runCase(const std::vector<std::string>& argv, const QString& workDir,
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    // The preloaded library comes before a sanitizer's runtime, which would refuse to start.
-    const char* asanOptions = std::getenv("ASAN_OPTIONS");
-    const std::string preloadAsanOptions =
-        std::string(asanOptions ? asanOptions : "") + ":verify_asan_link_order=0";
+    QProcessEnvironment environment = preload.empty()
+                                          ? QProcessEnvironment::systemEnvironment()
+                                          : withPreloadedLibrary(QString::fromStdString(preload));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    std::vector<std::string> variables;
+    for (const QString& variable : environment.toStringList())
+        variables.push_back(variable.toStdString());
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -172,12 +180,7 @@ CaseRun runCase(const std::vector<std::string>& argv, const QString& workDir,
         const int nullFd = open("/dev/null", O_WRONLY);
         dup2(outFd, STDOUT_FILENO);
         dup2(nullFd, STDERR_FILENO);
-        if (!preload.empty()) {
-            setenv("LD_PRELOAD", preload.c_str(), 1);
-            setenv("ASAN_OPTIONS", preloadAsanOptions.c_str(), 1);
-        }
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     CaseRun run;

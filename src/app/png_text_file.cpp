@@ -214,7 +214,7 @@ private:
 };
 
 // The text entries libpng finds in `head`, the part of a checked file before the image data.
-std::vector<TextEntry> textEntries(QByteArray head)
+std::vector<TextEntry> textEntries(const QByteArray& head)
 {
     InputCursor in;
     in.data = reinterpret_cast<const unsigned char*>(head.constData());
@@ -238,7 +238,6 @@ std::vector<TextEntry> textEntries(QByteArray head)
         png_destroy_read_struct(&png, &info, nullptr);
         throw PngFileError(std::string("damaged PNG image: ") + in.error.message);
     }
-    head = QByteArray();  // libpng holds the texts now
 
     std::vector<TextEntry> entries;
     png_textp texts = nullptr;

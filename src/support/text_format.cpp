@@ -439,9 +439,14 @@ int keptChars(const QString& text, int maxChars, bool firstLineOnly)
     return end;
 }
 
-QString lengthText(const QString& text)
+// The start of `text` between `quote` marks, and its length when it is cut.
+QString excerpt(const QString& text, const QString& quote)
 {
-    return QStringLiteral(" (") + QString::number(text.size()) + QStringLiteral(" characters)");
+    const int kept = keptChars(text, QUOTED_TEXT_MAX_CHARS, true);
+    if (kept == text.size())
+        return quote + text + quote;
+    return quote + text.left(kept) + QChar(0x2026) + quote + QStringLiteral(" (") +
+           QString::number(text.size()) + QStringLiteral(" characters)");
 }
 
 }  // namespace
@@ -454,18 +459,12 @@ QString textStart(const QString& text, int maxChars, bool firstLineOnly)
 
 QString quotedFileText(const QString& text, QChar quote)
 {
-    const int kept = keptChars(text, QUOTED_TEXT_MAX_CHARS, true);
-    if (kept == text.size())
-        return quote + text + quote;
-    return quote + text.left(kept) + QChar(0x2026) + quote + lengthText(text);
+    return excerpt(text, quote);
 }
 
 QString fileTextExcerpt(const QString& text)
 {
-    const int kept = keptChars(text, QUOTED_TEXT_MAX_CHARS, true);
-    if (kept == text.size())
-        return text;
-    return text.left(kept) + QChar(0x2026) + lengthText(text);
+    return excerpt(text, QString());
 }
 
 }  // namespace textfmt
