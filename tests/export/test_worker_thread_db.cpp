@@ -336,7 +336,7 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
         const char* reason;
     };
     const Case cases[] = {
-        // A device is not written at all, though this one would take the bytes and fail them.
+        // A device is refused before a byte goes to it (this one fails every write).
         {"a device", QStringLiteral("/dev/full"), 0, 0, {0}, "cannot create",
          "not a regular file but a device"},
         // The header fits, the first block's rows do not. No one ignores SIGXFSZ here.
