@@ -397,11 +397,12 @@ QString IniDocument::toText() const
 void IniDocument::save(const QString& path, FileMode mode) const
 {
     constexpr mode_t ownerOnly = S_IRUSR | S_IWUSR;
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     // A file marked read-only must stay as it is, so ask first: replacing it needs only a
     // writable folder, and the system lets root write it whatever its mode.
     const QFileInfo existing(path);
-    if (existing.isFile() && !(existing.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup |
-                                                         QFileDevice::WriteOther)))
+    if (existing.isFile() && !(existing.permissions() & anyWrite))
         fail(QStringLiteral("%1: cannot save: the file is read-only").arg(path));
 
     WholeFileOptions options;

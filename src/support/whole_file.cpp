@@ -69,8 +69,9 @@ void takeOverOwnerAndMode(const WritableFile& file, const std::optional<struct s
 {
     // Only root may give a file away; anyone else stays its owner, which is no failure.
     if (existing &&
-        (existing->st_uid != file.info().st_uid || existing->st_gid != file.info().st_gid))
-        (void)::fchown(file.descriptor(), existing->st_uid, existing->st_gid);
+        (existing->st_uid != file.info().st_uid || existing->st_gid != file.info().st_gid) &&
+        ::fchown(file.descriptor(), existing->st_uid, existing->st_gid) != 0 && errno != EPERM)
+        failWithErrno();
     // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
     const std::optional<mode_t> bits = modeOf(existing, options);
     if (bits && ::fchmod(file.descriptor(), *bits) != 0)
