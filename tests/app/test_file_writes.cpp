@@ -5,9 +5,9 @@
 // with the system's reason, and that the write ends: it runs in a child run of this program that
 // is ended after a generous limit, so a write that waits for good fails its case, not the run.
 //
-// As root (CI) a case runs in a mount namespace of its own and writes on a small tmpfs that it
-// mounts there. Any other user writes in a temporary folder, where a file-size limit stands in
-// for the full disk (its reason is "File too large").
+// As root (CI), where a mount namespace can be made, a case runs in one of its own and writes on
+// a small tmpfs that it mounts there. Otherwise it writes in a temporary folder, where a
+// file-size limit stands in for the full disk (its reason is "File too large").
 
 #include "acquisition/disp_data_timer.h"
 #include "app/viewer_tab_widget.h"
@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -107,13 +108,29 @@ bool asRoot()
     return ::geteuid() == 0;
 }
 
+// Set in a child run that has a mount namespace of its own, where it may mount a tmpfs.
+constexpr char kOwnMountsVariable[] = "KV_CASE_OWN_MOUNTS";
+
+bool onOwnTmpfs()
+{
+    return qEnvironmentVariableIsSet(kOwnMountsVariable);
+}
+
+// Whether root may make a mount namespace here: a container may withhold the right.
+bool mountNamespaceAvailable()
+{
+    static const bool available =
+        QProcess::execute(QStringLiteral("unshare"), {"--mount", "true"}) == 0;
+    return available;
+}
+
 // What the user is told about a failed write, in the system's words or ours for what a file is.
 std::string expectedReason(Writer writer, Fault fault)
 {
     switch (fault) {
     case Fault::FullBeforeTheWrite:
     case Fault::FullPartWay:
-        return std::strerror(asRoot() ? ENOSPC : EFBIG);
+        return std::strerror(onOwnTmpfs() ? ENOSPC : EFBIG);
     case Fault::FifoWithoutReader:
     case Fault::FifoWhereNoTemporaryFileCanBeMade:
         return "not a regular file but a FIFO";
@@ -156,15 +173,15 @@ struct stat statOf(const QString& path)
     return info;
 }
 
-// The folder a case writes in. As root, a tmpfs of its own mounted over a temporary folder in
-// the child's own mount namespace (so it goes with the child, however that ends); devices work
+// The folder a case writes in. In a child with its own mount namespace, a tmpfs of its own
+// mounted over a temporary folder (so it goes with the child, however that ends); devices work
 // on it. Otherwise the temporary folder itself.
 class CaseFolder {
 public:
     CaseFolder()
     {
         EXPECT_TRUE(dir_.isValid());
-        if (asRoot()) {
+        if (onOwnTmpfs()) {
             mounted_ = ::mount("tmpfs", nativePath(dir_.path()).constData(), "tmpfs", MS_NOSUID,
                                "size=1m,mode=0755") == 0;
             EXPECT_TRUE(mounted_) << "no tmpfs: " << std::strerror(errno);
@@ -593,8 +610,8 @@ void expectFaultUntouched(Fault fault, const QString& target)
 }
 
 // Runs the current case again in a child run ended after kLimitMs. Root's child runs in a mount
-// namespace of its own, for the tmpfs; where the file modes must hold, without the capabilities
-// that let root pass them by.
+// namespace of its own where it can, for the tmpfs; where the file modes must hold, without the
+// capabilities that let root pass them by.
 void expectCaseEndsAndPassesInChild(bool fileModesHold)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -602,12 +619,18 @@ void expectCaseEndsAndPassesInChild(bool fileModesHold)
     const QString self = QCoreApplication::applicationFilePath();
     if (!asRoot())
         return expectCurrentTestPassesIn(self, {}, env, kLimitMs);
-    QStringList args{QStringLiteral("--mount")};
+    QStringList command;
+    if (mountNamespaceAvailable()) {
+        env.insert(QString::fromLatin1(kOwnMountsVariable), QStringLiteral("1"));
+        command << QStringLiteral("unshare") << QStringLiteral("--mount");
+    }
     if (fileModesHold)
-        args << QStringLiteral("setpriv") << QStringLiteral("--bounding-set")
-             << QStringLiteral("-dac_override,-dac_read_search") << QStringLiteral("--");
-    args << self;
-    expectCurrentTestPassesIn(QStringLiteral("unshare"), args, env, kLimitMs);
+        command << QStringLiteral("setpriv") << QStringLiteral("--bounding-set")
+                << QStringLiteral("-dac_override,-dac_read_search") << QStringLiteral("--");
+    if (command.isEmpty())
+        return expectCurrentTestPassesIn(self, {}, env, kLimitMs);
+    const QString launcher = command.takeFirst();
+    expectCurrentTestPassesIn(launcher, command << self, env, kLimitMs);
 }
 
 // Every writer with every fault that any file may meet, and the faults of one writer alone.
