@@ -165,7 +165,7 @@ void write_png_file(const QString& path, const QImage& image, const std::vector<
     const QByteArray bytes = encode_png(image, entries);
     try {
         write_whole_file(path, bytes, "PNG file");
-    } catch (const std::runtime_error& e) {
+    } catch (const WholeFileError& e) {
         throw PngFileError(e.what());  // every failure of this file has one kind
     }
 }

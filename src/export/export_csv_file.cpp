@@ -1,23 +1,24 @@
 #include "export/export_csv_file.h"
 
-#include <QtGlobal>
+#include <fcntl.h>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 }
 
-ExportCsvFile::ExportCsvFile(const QString& path, const QByteArray& header) : file_(path)
+ExportCsvFile::ExportCsvFile(const QString& path, const QByteArray& header) : path_(path)
 {
     // No text mode: the rows carry their own "\r\n" on every platform. Unbuffered: the bytes go
-    // straight to the descriptor (see write).
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        fail("cannot create");
+    // straight to the descriptor.
+    try {
+        file_.emplace(WritableFile::open(path, O_CREAT | O_TRUNC));
+    } catch (const FileWriteError& e) {
+        fail("cannot create", e);
+    }
     write(kUtf8Bom + header);
 }
 
@@ -29,36 +30,28 @@ void ExportCsvFile::append(const QByteArray& rows)
 
 void ExportCsvFile::close()
 {
-    if (!file_.isOpen())
+    if (!file_)
         return;
-    if (!file_.flush() || file_.error() != QFileDevice::NoError)
-        fail("cannot write");
-    file_.close();
-    if (file_.error() != QFileDevice::NoError)
-        fail("cannot close");
+    try {
+        WritableFile file = std::move(*file_);
+        file_.reset();
+        file.close();
+    } catch (const FileWriteError& e) {
+        fail("cannot close", e);
+    }
 }
 
 void ExportCsvFile::write(const QByteArray& bytes)
 {
-    // QFile reports a write that stopped part-way (a disk filling up) as "Unknown error": the
-    // system's reason comes with the next write of what is left, so write until it comes.
-    const char* next = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(file_.handle(), next, static_cast<std::size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            fail("cannot write", qt_error_string(written < 0 ? errno : EIO));
-        next += written;
-        left -= written;
+    try {
+        file_->write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    } catch (const FileWriteError& e) {
+        fail("cannot write", e);
     }
 }
 
-void ExportCsvFile::fail(const char* what) const { fail(what, file_.errorString()); }
-
-void ExportCsvFile::fail(const char* what, const QString& reason) const
+void ExportCsvFile::fail(const char* what, const FileWriteError& reason) const
 {
-    throw std::runtime_error(std::string(what) + " export file " + file_.fileName().toStdString() +
-                             ": " + reason.toStdString());
+    throw std::runtime_error(std::string(what) + " export file " + path_.toStdString() + ": " +
+                             reason.what());
 }

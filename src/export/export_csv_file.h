@@ -1,13 +1,18 @@
 #pragma once
 
+#include "support/writable_file.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
+
+#include <optional>
 
 // The export CSV file while an export writes it: created or truncated on open, byte-order mark
 // and header first, then rows as they come. Every write is checked and goes straight to the
 // file, so rows that a block reported as written are on disk even when a later block fails.
-// Failures throw std::runtime_error naming the file and the system's reason.
+// A path that is not a regular file (a FIFO, device or folder) is refused at once, without
+// waiting on it and without writing into it. Failures throw std::runtime_error naming the file
+// and the system's reason.
 class ExportCsvFile {
 public:
     // Creates the file and writes the byte-order mark and `header` (already UTF-8).
@@ -15,15 +20,15 @@ public:
     ExportCsvFile(const ExportCsvFile&) = delete;
     ExportCsvFile& operator=(const ExportCsvFile&) = delete;
 
-    // Appends `rows` (UTF-8, line ends included) and flushes them.
+    // Appends `rows` (UTF-8, line ends included).
     void append(const QByteArray& rows);
-    // Flushes and closes; throws when anything written could not be stored.
+    // Closes the file; throws when anything written could not be stored.
     void close();
 
 private:
     void write(const QByteArray& bytes);
-    [[noreturn]] void fail(const char* what) const;
-    [[noreturn]] void fail(const char* what, const QString& reason) const;
+    [[noreturn]] void fail(const char* what, const FileWriteError& reason) const;
 
-    QFile file_;
+    QString path_;
+    std::optional<WritableFile> file_;  // none once closed
 };

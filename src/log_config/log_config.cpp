@@ -1,15 +1,17 @@
 #include "log_config/log_config.h"
 
+#include "log_config/log_file_sink.h"
 #include "log_config/version.h"
 #include "support/ini_document.h"
 #include "support/text_format.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+
+#include <fcntl.h>
 
 #include <exception>
 #include <memory>
@@ -48,12 +50,12 @@ struct Settings {
     std::string problem;  // why the configuration was not followed, if it was not
 };
 
-// The logging library's reason names the file whole; a name from config.ini may be megabytes.
-std::string withoutWholeName(std::string reason, const std::string& fileName, const QString& file)
+// The log file, appended to; missing folders on its way are made. Only a regular file is
+// taken: a FIFO, device or folder is refused without waiting on it.
+WritableFile openLogFile(const QString& file)
 {
-    if (const auto at = reason.find(fileName); at != std::string::npos)
-        reason.replace(at, fileName.size(), textfmt::fileTextExcerpt(file).toStdString());
-    return reason;
+    QDir().mkpath(QFileInfo(file).path());
+    return WritableFile::open(file, O_CREAT | O_APPEND);
 }
 
 Settings readSettings(const QString& path)
@@ -90,18 +92,17 @@ void setup_logging_from_ini(const QString& path)
 
     std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
     if (!settings.file.isEmpty()) {
-        const std::string fileName = QFile::encodeName(settings.file).toStdString();
+        // A name from config.ini may be megabytes: the texts quote its start.
+        const std::string quotedName =
+            textfmt::quotedFileText(settings.file, QLatin1Char('"')).toStdString();
         try {
-            sinks.push_back(
-                std::make_shared<spdlog::sinks::basic_file_sink_mt>(fileName, /*truncate=*/false));
-        } catch (const std::exception& e) {
+            sinks.push_back(std::make_shared<LogFileSink>(openLogFile(settings.file), quotedName));
+        } catch (const FileWriteError& e) {
             // Info rather than the configured level, so that the warning below is seen.
             settings.level = spdlog::level::info;
             if (!settings.problem.empty())
                 settings.problem += "; ";
-            settings.problem += "cannot open log file " +
-                                textfmt::quotedFileText(settings.file, QLatin1Char('"')).toStdString() +
-                                " (" + withoutWholeName(e.what(), fileName, settings.file) +
+            settings.problem += "cannot open log file " + quotedName + " (" + e.what() +
                                 "); logging to the console at info";
         }
     }

@@ -12,7 +12,8 @@ namespace log_config {
 // A missing file, section or key means console only at info, silently. Nothing here stops
 // the program: an unreadable or malformed file means console only at info (a FIFO, device or
 // folder counts as unreadable and is never waited on); a bad level means
-// info (the file is still used); a log file that cannot be opened means console only at info.
+// info (the file is still used); a log file that cannot be opened, or is no regular file (a
+// FIFO, device or folder, never waited on), means console only at info.
 // In each of these cases exactly one warning saying why is logged after the set-up.
 // Lines look like "2024-05-01 12:00:00.123 [info] text"; every line is flushed.
 // Calling it again replaces the whole configuration. Call it while no other thread logs: the

@@ -5,7 +5,6 @@
 #include "support/text_format.h"
 #include "support/whole_file.h"
 
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -71,5 +70,7 @@ QString screen_export_file_name(qint64 now)
 void write_screen_csv(const QString& path, const QByteArray& bytes)
 {
     // Where no temporary file can be made beside it, the file is written in place instead.
-    write_whole_file(path, bytes, "screen CSV file", /*allowDirectWrite=*/true);
+    WholeFileOptions options;
+    options.directWriteFallback = true;
+    write_whole_file(path, bytes, "screen CSV file", options);
 }

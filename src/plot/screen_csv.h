@@ -43,6 +43,7 @@ QByteArray screen_csv_bytes(const ScreenTable& table);
 QString screen_export_file_name(qint64 now);
 
 // Replaces the file at `path` with `bytes` as a whole: where a temporary file can be made beside
-// it, an existing file keeps its old content unless everything was written. Throws
-// std::runtime_error naming the file when it cannot be written.
+// it, an existing file keeps its old content unless everything was written. A FIFO, device or
+// folder at `path` is refused at once, also where the file would be written in place. Throws
+// std::runtime_error (WholeFileError) naming the file and the reason when it cannot be written.
 void write_screen_csv(const QString& path, const QByteArray& bytes);

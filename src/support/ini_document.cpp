@@ -2,10 +2,12 @@
 
 #include "support/regular_file.h"
 #include "support/text_format.h"
+#include "support/whole_file.h"
 
 #include <QByteArray>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -248,7 +250,9 @@ IniDocument IniDocument::parse(const QByteArray& raw, const QString& origin,
         fail(QStringLiteral("%1: line %2: NUL character").arg(origin).arg(lineOf(text, nul)));
 
     IniDocument doc;
-    Section* current = nullptr;  // none before the first header, or while a section is not kept
+    // Before the first header: the keys that stand there, kept unless one section is wanted.
+    // Later none while a section is not kept.
+    Section* current = onlySection ? nullptr : &doc.leading_;
     readLines(
         text, origin,
         [&](const Span& name) {
@@ -376,52 +380,39 @@ std::optional<bool> IniDocument::boolValue(const QString& section, const QString
 QString IniDocument::toText() const
 {
     QString out;
-    for (const Section& s : sections_) {
-        out += QLatin1Char('[') + s.name + QLatin1String("]\n");
+    const auto writeEntries = [&out](const Section& s) {
         for (const Entry& e : s.entries)
             out += e.folded + QLatin1String(" = ") + e.value + QLatin1Char('\n');
         out += QLatin1Char('\n');
+    };
+    if (!leading_.entries.isEmpty())
+        writeEntries(leading_);
+    for (const Section& s : sections_) {
+        out += QLatin1Char('[') + s.name + QLatin1String("]\n");
+        writeEntries(s);
     }
     return out;
 }
 
 void IniDocument::save(const QString& path, FileMode mode) const
 {
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    // The *User flags say what we may do, not what the file's mode is: leave them out.
-    constexpr QFileDevice::Permissions modeBits =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
-        QFileDevice::ExeOther;
+    constexpr mode_t ownerOnly = S_IRUSR | S_IWUSR;
     constexpr QFileDevice::Permissions anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-
-    QFileDevice::Permissions permissions = ownerOnly;
+    // A file marked read-only must stay as it is, so ask first: replacing it needs only a
+    // writable folder, and the system lets root write it whatever its mode.
     const QFileInfo existing(path);
-    if (existing.exists()) {
-        if (existing.isDir())
-            fail(QStringLiteral("%1: cannot save: it is a directory").arg(path));
-        const QFileDevice::Permissions current = existing.permissions() & modeBits;
-        // QSaveFile replaces the file by renaming a new one over it, which needs only a
-        // writable directory. A file marked read-only must stay as it is, so ask first; the
-        // mode check holds for root too, whom access() never refuses.
-        if (!(current & anyWrite))
-            fail(QStringLiteral("%1: cannot save: the file is read-only").arg(path));
-        if (!existing.isWritable())
-            fail(QStringLiteral("%1: cannot save: no write permission on the file").arg(path));
-        if (mode == FileMode::KeepExisting)
-            permissions = current;
-    }
+    if (existing.isFile() && !(existing.permissions() & anyWrite))
+        fail(QStringLiteral("%1: cannot save: the file is read-only").arg(path));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("%1: cannot open for writing: %2").arg(path, file.errorString()));
-    // Set on the temporary file before the rename, so the password is never readable by others.
-    if (!file.setPermissions(permissions))
-        fail(QStringLiteral("%1: cannot set permissions: %2").arg(path, file.errorString()));
-    const QByteArray bytes = toText().toUtf8();
-    if (file.write(bytes) != bytes.size())
-        fail(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
-    if (!file.commit())
-        fail(QStringLiteral("%1: cannot save: %2").arg(path, file.errorString()));
+    WholeFileOptions options;
+    // Set on the new file before it takes the name, so the password is never readable by others.
+    options.newFileMode = ownerOnly;
+    if (mode == FileMode::OwnerOnly)
+        options.mode = ownerOnly;
+    try {
+        write_whole_file(path, toText().toUtf8(), "INI file", options);
+    } catch (const WholeFileError& e) {
+        throw IniError(e.what());
+    }
 }

@@ -36,7 +36,8 @@ enum class FileMode {
 // - Full-line comments (';' or '#') are dropped, blank lines too.
 // - A key given twice in a section: the last value wins, at the place of the first.
 // - A section given twice: merged into the first, its keys following on in file order.
-// - Keys before the first section header are ignored (nothing of ours writes them).
+// - Keys before the first section header are kept in their order and written back before the
+//   first header; they belong to no section, so no section name reads or sets them.
 // - A line that is neither a section header, a comment nor "key = value" (a missing '=',
 //   an empty key, an unclosed or empty "[...]", text after "]") is an error rather than being
 //   skipped: a typo such as "[database" would otherwise put the next keys into the wrong
@@ -79,13 +80,16 @@ public:
     std::optional<int> intValue(const QString& section, const QString& key) const;
     std::optional<bool> boolValue(const QString& section, const QString& key) const;
 
-    // The written form: each section as "[name]", one "key = value" line per entry with the
-    // key in lower case, then an empty line; "\n" line ends; no comments.
+    // The written form: the keys before the first header, then each section as "[name]"; one
+    // "key = value" line per entry with the key in lower case, then an empty line; "\n" line
+    // ends; no comments.
     QString toText() const;
 
-    // Writes toText() as UTF-8 without BOM, replacing the file atomically. Throws IniError when
-    // the directory or file is not writable; a file without any write permission bit is never
-    // replaced, not even by root.
+    // Writes toText() as UTF-8 without BOM, replacing the file as a whole (write_whole_file): a
+    // failure leaves the old file exactly as it was, an existing file keeps its owner and group
+    // where the process may set them. Throws IniError with the system's reason when the folder
+    // or file is not writable, the disk is full, or the path is not a regular file; a file
+    // without any write permission bit is never replaced, not even by root.
     void save(const QString& path, FileMode mode) const;
 
 private:
@@ -111,6 +115,7 @@ private:
     static void putEntry(Section& section, const QString& key, const QString& folded,
                          const QString& value);
 
+    Section leading_;  // the keys before the first section header; its name is empty
     QVector<Section> sections_;
     QHash<QString, int> sectionAt_;  // name -> index in sections_
 };

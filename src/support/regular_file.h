@@ -6,6 +6,8 @@
 // swapped for a FIFO, device or folder after someone looked at it is refused all the same.
 // O_NONBLOCK does not change how a regular file reads.
 
+#include "support/file_kind.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -42,7 +44,7 @@ public:
         }
         if (!S_ISREG(info.st_mode)) {
             ::close(fd_);
-            throw RegularFileError("not a regular file but " + kindOf(info.st_mode));
+            throw RegularFileError(notRegularFileText(info.st_mode));
         }
         size_ = static_cast<quint64>(info.st_size);
     }
@@ -93,19 +95,6 @@ private:
     {
         return "too large (" + size + " bytes; at most " + std::to_string(maxBytes) +
                " are read)";
-    }
-
-    static std::string kindOf(mode_t mode)
-    {
-        if (S_ISDIR(mode))
-            return "a folder";
-        if (S_ISFIFO(mode))
-            return "a FIFO";
-        if (S_ISCHR(mode) || S_ISBLK(mode))
-            return "a device";
-        if (S_ISSOCK(mode))
-            return "a socket";
-        return "something else";
     }
 
     int fd_;

@@ -332,14 +332,16 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
         rlim_t sizeLimit;  // 0: none
         int opens;
         std::vector<int> progress;
+        const char* failure;  // what failed and why, around the file's name
         const char* reason;
     };
     const Case cases[] = {
-        {"device full from the start", QStringLiteral("/dev/full"), 0, 0, {0},
-         "No space left on device"},
+        // A device is refused before a byte goes to it (this one fails every write).
+        {"a device", QStringLiteral("/dev/full"), 0, 0, {0}, "cannot create",
+         "not a regular file but a device"},
         // The header fits, the first block's rows do not. No one ignores SIGXFSZ here.
         {"file size limit reached in the first block", path(),
-         static_cast<rlim_t>(header.size() + 40), 1, {0}, "File too large"},
+         static_cast<rlim_t>(header.size() + 40), 1, {0}, "cannot write", "File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,8 +359,9 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
         }
         EXPECT_EQ(run.progress, c.progress);
         EXPECT_EQ(recorder.opens, c.opens);
-        EXPECT_EQ(log.lines(), std::vector<std::string>{"导出错误: cannot write export file " +
-                                                        c.file.toStdString() + ": " + c.reason});
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"导出错误: " + std::string(c.failure) +
+                                                        " export file " + c.file.toStdString() +
+                                                        ": " + c.reason});
         if (c.sizeLimit) {
             EXPECT_EQ(readFile(c.file).left(header.size()), header);
         }

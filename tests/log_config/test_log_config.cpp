@@ -6,11 +6,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -240,12 +241,12 @@ TEST_F(LogConfigTest, ConcurrentThreadsWriteWholeLines)
         w.join();
     const std::vector<std::string> console = splitLines(testing::internal::GetCapturedStderr());
 
-    // stdio's own locking keeps lines whole even with unlocked sinks, so also ask for the
-    // locked kinds: the unlocked ones share formatter state between threads.
+    // stdio's own locking keeps console lines whole even with unlocked sinks, so also ask for
+    // the locked kinds: the unlocked ones share formatter state between threads.
     const auto& sinks = spdlog::default_logger()->sinks();
     ASSERT_EQ(sinks.size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<spdlog::sinks::stderr_color_sink_mt>(sinks[0]));
-    EXPECT_TRUE(std::dynamic_pointer_cast<spdlog::sinks::basic_file_sink_mt>(sinks[1]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<spdlog::sinks::base_sink<std::mutex>>(sinks[1]));
 
     const std::regex line(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] worker (\d+) line (\d+) x{60}$)");
     for (const auto& [where, lines] : {std::make_pair("file", fileLines("app.log")), std::make_pair("console", console)}) {

@@ -158,7 +158,7 @@ TEST_F(IniDocumentTest, SavedTextIsUtf8WithoutBom)
 TEST_F(IniDocumentTest, DuplicatesAndKeysBeforeAnySection)
 {
     const IniDocument doc = IniDocument::load(write("d.ini",
-                                                    "stray = ignored\n"
+                                                    "stray = kept\n"
                                                     "[db]\n"
                                                     "host = a\n"
                                                     "port = 1\n"
@@ -172,6 +172,8 @@ TEST_F(IniDocumentTest, DuplicatesAndKeysBeforeAnySection)
     EXPECT_EQ(doc.keys("db"), (QStringList{"host", "port", "user"}));
     EXPECT_EQ(doc.value("db", "host"), QString("c"));
     EXPECT_FALSE(doc.value("", "stray").has_value());
+    // Written back where they stood.
+    EXPECT_TRUE(doc.toText().startsWith("stray = kept\n\n[db]\nhost = c\n")) << doc.toText().toStdString();
 }
 
 TEST_F(IniDocumentTest, OneSectionIsKeptAfterTheChecksOfTheWholeFile)
@@ -372,7 +374,7 @@ TEST_F(IniDocumentTest, SaveFailsWhereItMustNotWrite)
     EXPECT_EQ(modeOf(readOnly), 0444u);
 
     expectIniError([&] { doc.save(path("no/such/dir/c.ini"), FileMode::KeepExisting); }, "c.ini");
-    expectIniError([&] { doc.save(dir_.path(), FileMode::KeepExisting); }, "directory");
+    expectIniError([&] { doc.save(dir_.path(), FileMode::KeepExisting); }, "not a regular file but a folder");
 }
 
 // Root may write whatever the modes say. As root, a test of the modes runs this program again

@@ -1,0 +1,95 @@
+#include "support/writable_file.h"
+
+#include "support/file_kind.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void failWith(int error)
+{
+    throw FileWriteError(error, std::strerror(error));
+}
+
+// Opening a FIFO that no one reads, or a folder, for writing fails before there is a
+// descriptor to look at; what the path names then says more than the system's reason.
+[[noreturn]] void failToOpen(const QByteArray& path, int error)
+{
+    if (error == ENXIO || error == EISDIR) {
+        struct stat info {};
+        if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            throw FileWriteError(0, notRegularFileText(info.st_mode));
+    }
+    failWith(error);
+}
+
+}  // namespace
+
+WritableFile WritableFile::open(const QString& path, int flags, mode_t createMode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, createMode);
+    if (fd < 0)
+        failToOpen(name, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        failWith(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw FileWriteError(0, notRegularFileText(info.st_mode));
+    }
+    return WritableFile(fd, info);
+}
+
+WritableFile::WritableFile(WritableFile&& other) noexcept : fd_(other.fd_), info_(other.info_)
+{
+    other.fd_ = -1;
+}
+
+WritableFile::~WritableFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void WritableFile::write(const char* data, std::size_t n)
+{
+    // A write that stops part-way (a disk filling up, a file-size limit) gives the system's
+    // reason only with the next write of what is left, so write until it comes.
+    while (n > 0) {
+        const ssize_t written = ::write(fd_, data, n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            failWith(errno);
+        if (written == 0)
+            failWith(EIO);
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+}
+
+void WritableFile::sync()
+{
+    if (::fsync(fd_) != 0)
+        failWith(errno);
+}
+
+void WritableFile::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    // Linux releases the descriptor even when close fails, EINTR included: never close twice.
+    if (::close(fd) != 0 && errno != EINTR)
+        failWith(errno);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// Writing a file named by a user or a settings file, which may be anything: only a regular file
+// is written. The path is opened with O_NONBLOCK, so that opening a FIFO without a reader fails
+// at once instead of waiting for one, and the opened descriptor is then checked with fstat, so
+// that a FIFO, device, socket or folder put in the file's place after someone looked at the path
+// is refused all the same and never written. O_NONBLOCK does not change how a regular file
+// writes.
+
+#include <QString>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+// The file could not be opened, written, synced or closed, or is not a regular file; the text
+// is the system's reason or says what the file is, without the path (the caller names it).
+class FileWriteError : public std::runtime_error {
+public:
+    // `error`: the errno value, 0 for a file that is not a regular one.
+    FileWriteError(int error, const std::string& text) : std::runtime_error(text), error_(error) {}
+    int error() const { return error_; }
+
+private:
+    int error_;
+};
+
+class WritableFile {
+public:
+    // Opens `path` write-only with `flags` added (O_CREAT, O_TRUNC, O_APPEND, O_EXCL as
+    // wanted); a file it creates gets `createMode` less the umask. A truncation asked for
+    // touches only a regular file: the open ignores it for FIFOs and devices and fails for a
+    // folder.
+    static WritableFile open(const QString& path, int flags, mode_t createMode = 0666);
+
+    WritableFile(WritableFile&& other) noexcept;
+    WritableFile& operator=(WritableFile&&) = delete;
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+    // Closes a file still open without a word: whoever did not close() has failed already.
+    ~WritableFile();
+
+    int descriptor() const { return fd_; }
+    // The file as it was when opened.
+    const struct stat& info() const { return info_; }
+
+    // Writes all `n` bytes, however many calls the system takes for them.
+    void write(const char* data, std::size_t n);
+    // Waits until what was written is stored (fsync).
+    void sync();
+    // Closes the file; some file systems report a failed write only here.
+    void close();
+
+private:
+    WritableFile(int fd, const struct stat& info) : fd_(fd), info_(info) {}
+
+    int fd_;
+    struct stat info_;
+};
