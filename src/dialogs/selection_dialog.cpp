@@ -129,13 +129,13 @@ SelectionDialog::~SelectionDialog() = default;
 
 void SelectionDialog::populate_selected_signals(const QStringList& tag_names)
 {
-    const auto byName = tagsByName(TSDBConn::tag_list);
+    const TagsByName byName(TSDBConn::tag_list);
     const int count = std::min(static_cast<int>(tag_names.size()), selected_table->rowCount());
     for (int row = 0; row < count; ++row) {
         const QString& name = tag_names.at(row);
         if (name.isEmpty())
             continue;
-        if (const vontrel::TagInfo* tag = byName.value(name, nullptr))
+        if (const vontrel::TagInfo* tag = byName.find(name))
             selected_table->setItem(row, 0, new QTableWidgetItem(taglist::tagLabelOf(*tag)));
     }
     highlight_duplicates();
