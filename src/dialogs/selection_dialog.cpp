@@ -4,6 +4,7 @@
 #include "dialogs/tag_list_filter.h"
 #include "dialogs/tag_search.h"
 #include "shims/slot_guard.h"
+#include "support/bounded_text_delegate.h"
 #include "support/program_icon.h"
 #include "shared/shared_state.h"
 #include "shims/loop_bridge.h"
@@ -80,12 +81,16 @@ SelectionDialog::SelectionDialog() : QDialog(nullptr)
     selected_table->setSelectionMode(QAbstractItemView::SingleSelection);
     selected_table->setContextMenuPolicy(Qt::CustomContextMenu);
     selected_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // Labels may be megabytes long (descriptions from the plant's database): the table and the
+    // list lay out only their start.
+    selected_table->setItemDelegate(new BoundedTextDelegate(selected_table));
 
     search_box = new QLineEdit(this);
     search_box->setPlaceholderText(kSearchPlaceholder);
 
     signal_list = new QListWidget(this);
     signal_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    signal_list->setItemDelegate(new BoundedTextDelegate(signal_list));
     signal_filter_ = std::make_unique<taglist::TagListFilter>(signal_list);
     signal_list->addItems(_taginfo_to_list());
 
