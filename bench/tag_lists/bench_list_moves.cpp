@@ -103,31 +103,6 @@ MoveRow rowOf(const std::string& id)
     throw std::invalid_argument("no such row: " + id);
 }
 
-// Tags like a large plant's (as the search rows' catalogue in the database), made in memory.
-std::vector<vontrel::TagInfo> syntheticCatalogue(int tags)
-{
-    static const char* const types[] = {"TI", "PI", "FI", "LI", "AI", "TIC",
-                                        "PIC", "FIC", "LIC", "XV", "HS", "ZT"};
-    static const char* const quantities[] = {"Temperature", "Pressure", "Flow", "Level",
-                                             "Analyser", "Valve position", "Vibration", "Density"};
-    std::vector<vontrel::TagInfo> catalogue;
-    catalogue.reserve(static_cast<std::size_t>(tags));
-    for (int i = 1; i <= tags; ++i) {
-        const QString name = QStringLiteral("AREA%1-%2-%3")
-                                 .arg(i % 64, 2, 10, QLatin1Char('0'))
-                                 .arg(QLatin1String(types[(i / 64) % 12]))
-                                 .arg((i / 768) % 10000, 4, 10, QLatin1Char('0'));
-        const QString desc =
-            QStringLiteral("%1 of unit %2, train %3, measured and archived by the control system")
-                .arg(QLatin1String(quantities[i % 8]))
-                .arg(i % 64)
-                .arg(i % 7)
-                .left(40 + (i * 37) % 41);
-        catalogue.push_back({i, name, {{QStringLiteral("desc"), desc}}});
-    }
-    return catalogue;
-}
-
 // The rows a move selects: `count` rows in the middle of the list, in one run or every other
 // row; all rows for count 0.
 QItemSelection selectionOf(const QAbstractItemModel* model, int count, bool gaps)

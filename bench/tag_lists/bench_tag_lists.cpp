@@ -19,18 +19,23 @@
 // Then the export tab's Shift ranges (1 000, 50 000, 200 000 rows), ">>" and "<<" (1, 1 000 and
 // 50 000 rows in one run and with gaps, all rows) and load_screen_tags, at 50 000 and 200 000
 // tags, each beside a plain pair of lists doing the same in one batch (bench_list_moves.h).
+// Last, the export tab and the dialog with a catalogue of 50 000 tags holding labels of 1 and
+// 5 million characters, against the same catalogue with short labels (bench_long_labels.h).
 // Times are printed, never judged: the program fails only when something does not work.
 //
-// Usage: bench_tag_lists [--smoke] [--state FILE] [--reps N] [--cap S] [--moves]
-//   --smoke       1 000 tags, 1 repetition (full: 1 000, 50 000 and 200 000 tags, 5 repetitions)
+// Usage: bench_tag_lists [--smoke] [--state FILE] [--reps N] [--cap S] [--moves] [--labels]
+//   --smoke       1 000 tags, 1 repetition (full: 1 000, 50 000 and 200 000 tags, 5 repetitions);
+//                 long labels of 100 000 and 500 000 characters
 //   --state FILE  use the running sandbox server FILE describes (scripts/pg_sandbox.sh state);
 //                 without it the program starts a sandbox of its own and stops it afterwards
 //   --reps N      repetitions per size
 //   --cap S       seconds after which a row of Shift ranges and moves is stopped (default 60)
 //   --moves       only the Shift ranges and moves (they need no database)
+//   --labels      only the long labels (they need no database)
 
 #include "bench_database.h"
 #include "bench_list_moves.h"
+#include "bench_long_labels.h"
 #include "bench_options.h"
 #include "list_bench_support.h"
 #include "dialogs/selection_dialog.h"
@@ -47,13 +52,11 @@
 
 #include <fmt/core.h>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -265,26 +268,9 @@ void measureSize(const bench::BenchDb& db, int tags, int reps)
     }
 }
 
-double residentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    throw std::runtime_error("no VmRSS in /proc/self/status");
-}
-
-// What malloc has handed out and not had back, on its heap and in blocks of their own.
-double heapInUseMb()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
 void printMemory(const std::string& when)
 {
-    fmt::print("{:<20}{:>10.1f}{:>14.1f}\n", when, residentMb(), heapInUseMb());
+    fmt::print("{:<20}{:>10.1f}{:>14.1f}\n", when, bench::statusMb("VmRSS:"), bench::heapInUseMb());
 }
 
 void refreshMemory(int tags)
@@ -315,7 +301,9 @@ void refreshMemory(int tags)
 struct ListOptions {
     double capSeconds = 60;
     bool movesOnly = false;
+    bool labelsOnly = false;
     std::string movesRow;  // the process of one row of Shift ranges and moves (bench_list_moves.h)
+    std::string labelsRow;  // the process of one catalogue of the long labels (bench_long_labels.h)
     int rowTags = 0;
 };
 
@@ -336,8 +324,12 @@ std::vector<char*> takeListOptions(int argc, char** argv, ListOptions& lo)
             lo.capSeconds = number(argv[++i], 86400);
         else if (a == "--moves")
             lo.movesOnly = true;
+        else if (a == "--labels")
+            lo.labelsOnly = true;
         else if (a == "--moves-row" && i + 1 < argc)
             lo.movesRow = argv[++i];
+        else if (a == "--labels-row" && i + 1 < argc)
+            lo.labelsRow = argv[++i];
         else if (a == "--tags" && i + 1 < argc)
             lo.rowTags = number(argv[++i], 10000000);
         else
@@ -374,16 +366,31 @@ int run(const bench::CommonOptions& o, const ListOptions& lo)
     const int reps = o.reps.value_or(o.smoke ? 1 : 5);
     if (!lo.movesRow.empty())
         return bench::runMoveRow(lo.movesRow, lo.rowTags, reps);
-    if (!lo.movesOnly)
+    if (!lo.labelsRow.empty())
+        return bench::runLongLabelRow(lo.labelsRow, lo.rowTags, reps);
+    const bool all = !lo.movesOnly && !lo.labelsOnly;
+    if (all)
         printSearchRows(o, reps);
 
-    bench::MoveRowsOptions moves;
-    moves.sizes = o.smoke ? std::vector<int>{1000} : std::vector<int>{50000, 200000};
-    moves.ranges = o.smoke ? std::vector<int>{100, 1000} : std::vector<int>{1000, 50000, 200000};
-    moves.counts = o.smoke ? std::vector<int>{1, 100} : std::vector<int>{1, 1000, 50000};
-    moves.reps = reps;
-    moves.capSeconds = lo.capSeconds;
-    bench::printMoveRows(moves);
+    if (all || lo.movesOnly) {
+        bench::MoveRowsOptions moves;
+        moves.sizes = o.smoke ? std::vector<int>{1000} : std::vector<int>{50000, 200000};
+        moves.ranges =
+            o.smoke ? std::vector<int>{100, 1000} : std::vector<int>{1000, 50000, 200000};
+        moves.counts = o.smoke ? std::vector<int>{1, 100} : std::vector<int>{1, 1000, 50000};
+        moves.reps = reps;
+        moves.capSeconds = lo.capSeconds;
+        bench::printMoveRows(moves);
+    }
+
+    if (all || lo.labelsOnly) {
+        bench::LongLabelOptions labels;
+        labels.tags = o.smoke ? 1000 : 50000;
+        labels.labelChars = o.smoke ? std::vector<int>{100000, 500000}
+                                    : std::vector<int>{1000000, 5000000};
+        labels.reps = reps;
+        bench::printLongLabelRows(labels);
+    }
     return 0;
 }
 

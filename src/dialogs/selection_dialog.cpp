@@ -4,6 +4,7 @@
 #include "dialogs/tag_list_filter.h"
 #include "dialogs/tag_search.h"
 #include "shims/slot_guard.h"
+#include "support/bounded_text_delegate.h"
 #include "support/program_icon.h"
 #include "shared/shared_state.h"
 #include "shims/loop_bridge.h"
@@ -80,12 +81,16 @@ SelectionDialog::SelectionDialog() : QDialog(nullptr)
     selected_table->setSelectionMode(QAbstractItemView::SingleSelection);
     selected_table->setContextMenuPolicy(Qt::CustomContextMenu);
     selected_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // Labels may be megabytes long (descriptions from the plant's database): the table and the
+    // list lay out only their start.
+    selected_table->setItemDelegate(new BoundedTextDelegate(selected_table));
 
     search_box = new QLineEdit(this);
     search_box->setPlaceholderText(kSearchPlaceholder);
 
     signal_list = new QListWidget(this);
     signal_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    signal_list->setItemDelegate(new BoundedTextDelegate(signal_list));
     signal_filter_ = std::make_unique<taglist::TagListFilter>(signal_list);
     signal_list->addItems(_taginfo_to_list());
 
@@ -129,13 +134,13 @@ SelectionDialog::~SelectionDialog() = default;
 
 void SelectionDialog::populate_selected_signals(const QStringList& tag_names)
 {
-    const auto byName = tagsByName(TSDBConn::tag_list);
+    const TagsByName byName(TSDBConn::tag_list);
     const int count = std::min(static_cast<int>(tag_names.size()), selected_table->rowCount());
     for (int row = 0; row < count; ++row) {
         const QString& name = tag_names.at(row);
         if (name.isEmpty())
             continue;
-        if (const vontrel::TagInfo* tag = byName.value(name, nullptr))
+        if (const vontrel::TagInfo* tag = byName.find(name))
             selected_table->setItem(row, 0, new QTableWidgetItem(taglist::tagLabelOf(*tag)));
     }
     highlight_duplicates();

@@ -38,7 +38,8 @@ public:
     // Built by OK: one entry per table row, empty before.
     dialogs::SelectedSignals selected_signals;
 
-    // Fills rows from tag names (empty or unknown names leave their row as it is).
+    // Fills rows from tag names, looked up as dialogs::TagsByName does (empty or unknown names
+    // leave their row as it is).
     void populate_selected_signals(const QStringList& tag_names);
     void highlight_duplicates();
 

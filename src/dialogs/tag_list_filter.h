@@ -14,7 +14,7 @@ namespace taglist {
 // Filters a QListWidget of tag labels by a search text at the cost of a plain list, for lists
 // of hundreds of thousands of tags. It gives the list uniform row sizes, so that neither showing
 // nor filtering it measures the text of every entry; it follows the list's rows as they are
-// added, taken and cleared (labels lower-cased once, as they arrive), and the rows of takeRows
+// added, taken and cleared (labels lower-cased as TagSearch does), and the rows of takeRows
 // and appendRows as one change; and a search touches only the rows whose visibility changes.
 // Entries are hidden and shown, never removed; selections stay as they are. Rows that arrive are
 // visible whatever the last search text was.

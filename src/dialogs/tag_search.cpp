@@ -2,6 +2,8 @@
 
 #include "support/text_format.h"
 
+#include <QStringView>
+
 #include <algorithm>
 #include <iterator>
 
@@ -21,12 +23,62 @@ QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue)
     return labels;
 }
 
+namespace {
+
+// Appends `slice` lower-cased to `out`. Most labels are ASCII, which is lower-cased here at a
+// fraction of the cost of the general rule; a slice with other characters takes that rule.
+void appendLowerCased(QString& out, QStringView slice)
+{
+    const int first = out.size();
+    out.resize(first + slice.size());
+    QChar* to = out.data() + first;
+    for (int i = 0; i < slice.size(); ++i) {
+        const ushort c = slice[i].unicode();
+        if (c >= 0x80) {
+            out.resize(first);
+            out += slice.toString().toLower();
+            return;
+        }
+        to[i] = QChar(c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c);
+    }
+}
+
+// Whether the lower-cased `text` contains `needle` (lower-cased), lower-casing a slice at a time;
+// each slice is searched together with the end of the one before, so a match across the seam is
+// found. A slice never ends between the halves of a surrogate pair, and lower-casing maps each
+// character on its own, so the slices lower-cased give the text lower-cased.
+bool lowerCasedContains(const QString& text, const QString& needle)
+{
+    if (needle.isEmpty())
+        return true;
+    const int overlap = needle.size() - 1;
+    QString window;
+    window.reserve(overlap + SEARCH_SLICE_CHARS);
+    for (int start = 0; start < text.size();) {
+        int end = std::min(text.size(), start + SEARCH_SLICE_CHARS);
+        if (end < text.size() && text.at(end - 1).isHighSurrogate())
+            --end;
+        window.remove(0, std::max(0, window.size() - overlap));
+        appendLowerCased(window, QStringView(text).mid(start, end - start));
+        if (window.contains(needle))
+            return true;
+        start = end;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TagSearch::insert(int row, const QStringList& labels)
 {
     std::vector<Row> added;
     added.reserve(static_cast<std::size_t>(labels.size()));
-    for (const QString& label : labels)
-        added.push_back(Row{label.toLower(), true});
+    for (const QString& label : labels) {
+        if (label.size() > FOLDED_LABEL_MAX_CHARS)
+            added.push_back(Row{label, false, true});
+        else
+            added.push_back(Row{label.toLower(), true, true});
+    }
     rows_.insert(rows_.begin() + row, std::make_move_iterator(added.begin()),
                  std::make_move_iterator(added.end()));
 }
@@ -66,7 +118,8 @@ std::vector<int> TagSearch::apply(const QString& searchText)
     std::vector<int> changed;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& row = rows_[i];
-        const bool shown = row.folded.contains(needle);
+        const bool shown =
+            row.folded ? row.text.contains(needle) : lowerCasedContains(row.text, needle);
         if (shown != row.shown) {
             row.shown = shown;
             changed.push_back(static_cast<int>(i));

@@ -17,10 +17,16 @@ QString tagLabelOf(const vontrel::TagInfo& tag);
 // The tag labels of the catalogue, in catalogue order.
 QStringList catalogueLabels(const std::vector<vontrel::TagInfo>& catalogue);
 
+// Labels up to this length are lower-cased once, when their row arrives, and the copy is kept;
+// longer ones (descriptions of megabytes occur) are lower-cased slice by slice at each search,
+// so that none is copied whole: a search reads such a label once.
+constexpr int FOLDED_LABEL_MAX_CHARS = 65536;
+constexpr int SEARCH_SLICE_CHARS = 16384;
+
 // The search over a list's rows: a row is shown when its lower-cased label contains the
-// lower-cased search text (the empty text shows every row). Each label is lower-cased once, when
-// its row arrives, and each row remembers whether it is shown, so that a search hands back only
-// the rows whose visibility it changes. Rows arrive shown.
+// lower-cased search text (the empty text shows every row). Each row remembers whether it is
+// shown, so that a search hands back only the rows whose visibility it changes. Rows arrive
+// shown.
 class TagSearch {
 public:
     void insert(int row, const QStringList& labels);
@@ -38,7 +44,8 @@ public:
 
 private:
     struct Row {
-        QString folded;
+        QString text;         // the label lower-cased, or a long label as it is
+        bool folded = true;   // text is lower-cased
         bool shown = true;
     };
     std::vector<Row> rows_;

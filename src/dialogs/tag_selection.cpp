@@ -5,12 +5,22 @@
 
 namespace dialogs {
 
-QHash<QString, const vontrel::TagInfo*> tagsByName(const std::vector<vontrel::TagInfo>& catalogue)
+TagsByName::TagsByName(const std::vector<vontrel::TagInfo>& catalogue) : catalogue_(catalogue)
 {
-    QHash<QString, const vontrel::TagInfo*> byName;
     for (const auto& tag : catalogue)
-        byName.insert(tag.tag_name, &tag);
-    return byName;
+        exact_.insert(tag.tag_name, &tag);
+}
+
+const vontrel::TagInfo* TagsByName::find(const QString& name) const
+{
+    if (const vontrel::TagInfo* tag = exact_.value(name, nullptr))
+        return tag;
+    if (!stripped_) {
+        stripped_.emplace();
+        for (const auto& tag : catalogue_)
+            stripped_->insert(tag.tag_name.trimmed(), &tag);
+    }
+    return stripped_->value(name.trimmed(), nullptr);
 }
 
 SelectedSignals selectedSignalsFromRows(const QStringList& rowTexts,

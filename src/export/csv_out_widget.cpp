@@ -6,6 +6,7 @@
 #include "export/click_selection.h"
 #include "shared/shared_state.h"
 #include "shims/slot_guard.h"
+#include "support/bounded_text_delegate.h"
 #include "support/text_format.h"
 
 #include <QDateTime>
@@ -69,6 +70,9 @@ void CsvOutWidget::initUI()
     search_layout->addWidget(search_box);
     db_tags_layout->addLayout(search_layout);
     listWidget1 = new QListWidget;
+    // Labels may be megabytes long (descriptions from the plant's database): both lists lay out
+    // only their start.
+    listWidget1->setItemDelegate(new BoundedTextDelegate(listWidget1));
     tag_filter_ = std::make_unique<taglist::TagListFilter>(listWidget1);
     db_tags_layout->addWidget(listWidget1);
     slot_guard::connect(search_box, &QLineEdit::textChanged, this, &CsvOutWidget::search);
@@ -90,6 +94,7 @@ void CsvOutWidget::initUI()
     auto* export_tags_group = new QGroupBox(QStringLiteral("Export tags"));
     auto* export_tags_layout = new QVBoxLayout(export_tags_group);
     listWidget2 = new QListWidget;
+    listWidget2->setItemDelegate(new BoundedTextDelegate(listWidget2));
     // Every entry is one line of text: without uniform rows each change of a long export list
     // would measure every label again.
     listWidget2->setUniformItemSizes(true);

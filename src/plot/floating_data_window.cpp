@@ -60,10 +60,12 @@ void FloatingDataWindow::update_values(const QVector<double>& cursor_values)
     _last_cursor_values = cursor_values;
     const auto lines = floating_pad::value_lines(table_data_global.tableData, _mode,
                                                  _last_cursor_values, highlight_row);
+    const int lineWidthLimit = line_width_limit();
     bool anyShown = false;
     for (int i = 0; i < value_labels.size(); ++i) {
         ValueLineLabel* label = value_labels[i];
         if (i < static_cast<int>(lines.size()) && lines[i]) {
+            label->setWidthLimit(lineWidthLimit);
             label->setLine(*lines[i]);
             label->show();
             anyShown = true;
@@ -73,6 +75,16 @@ void FloatingDataWindow::update_values(const QVector<double>& cursor_values)
     }
     setVisible(anyShown);
     adjustSize();
+}
+
+int FloatingDataWindow::line_width_limit() const
+{
+    // The window ends at the plot's right edge: beyond it a value would not be seen.
+    const QWidget* plot = parentWidget();
+    if (!plot)
+        return QWIDGETSIZE_MAX;
+    const QMargins margins = layout()->contentsMargins();
+    return plot->width() - x() - margins.left() - margins.right();
 }
 
 void FloatingDataWindow::set_highlight_row(int row)

@@ -63,6 +63,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // How wide a line may be so that the window stays within its parent at its position.
+    int line_width_limit() const;
+
     int _font_size;
     QString _mode;
     QVector<double> _last_cursor_values;

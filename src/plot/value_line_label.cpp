@@ -27,9 +27,15 @@ void ValueLineLabel::setLine(const floating_pad::ValueLine& line)
     const bool newName = line.name != line_.name || text().isEmpty();
     line_ = line;
     setText(floating_pad::rich_text(line_));
-    if (newName)
-        middle_.setText(QLatin1Char(' ') + line_.name + QStringLiteral(": "));
     measure(newName);
+}
+
+void ValueLineLabel::setWidthLimit(int pixels)
+{
+    if (pixels == widthLimit_)
+        return;
+    widthLimit_ = pixels;
+    measure(false);
 }
 
 QFont ValueLineLabel::boldFont() const
@@ -43,11 +49,16 @@ void ValueLineLabel::measure(bool all)
 {
     if (all) {
         square_.prepare(QTransform(), font());
+        middle_.setText(QLatin1Char(' ') + line_.name + QStringLiteral(": "));
         middle_.prepare(QTransform(), font());
+        wholeMiddleWidth_ = middle_.size().width();
+        nameShortened_ = false;
+        middleRoom_ = -1;
     }
     const QFontMetrics normal(font());
     const QFontMetrics bold(boldFont());
     valueWidth_ = bold.horizontalAdvance(line_.value);
+    fitName();
     const QSize size(qCeil(square_.size().width() + middle_.size().width()) + valueWidth_,
                      std::max(normal.height(), bold.height()));
     if (size != textSize_) {
@@ -55,6 +66,41 @@ void ValueLineLabel::measure(bool all)
         updateGeometry();
     }
     update();
+}
+
+void ValueLineLabel::fitName()
+{
+    const QMargins m = contentsMargins();
+    const int room = widthLimit_ - m.left() - m.right() - qCeil(square_.size().width()) - valueWidth_;
+    // The value changes on every cursor move, its width far less often.
+    if (room == middleRoom_)
+        return;
+    middleRoom_ = room;
+    const bool shorten = wholeMiddleWidth_ > room;
+    if (!shorten && !nameShortened_)
+        return;
+    const QString separator = QStringLiteral(": ");
+    nameShortened_ = shorten;
+    if (!shorten) {
+        middle_.setText(QLatin1Char(' ') + line_.name + separator);
+        middle_.prepare(QTransform(), font());
+        return;
+    }
+    const QFontMetricsF metrics(font());
+    qreal nameRoom =
+        room - metrics.horizontalAdvance(QLatin1Char(' ')) - metrics.horizontalAdvance(separator);
+    // The run's layout may come out a little wider than the metrics' estimate: once more with
+    // the difference taken off.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString name =
+            metrics.elidedText(line_.name, Qt::ElideRight, std::max<qreal>(nameRoom, 0));
+        middle_.setText(QLatin1Char(' ') + name + separator);
+        middle_.prepare(QTransform(), font());
+        const qreal excess = middle_.size().width() - room;
+        if (excess <= 0 || name.isEmpty())
+            return;
+        nameRoom -= excess;
+    }
 }
 
 QSize ValueLineLabel::sizeHint() const

@@ -361,8 +361,18 @@ QString tagLabel(qint64 tagId, const QString& name, const QString& desc)
 {
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(tagId));
-    return QString::fromLatin1(buf, static_cast<int>(res.ptr - buf)) + QStringLiteral(": ") +
-           name + QStringLiteral(" (") + desc + QLatin1Char(')');
+    const QLatin1String id(buf, static_cast<int>(res.ptr - buf));
+    const QLatin1String afterId(": "), beforeDesc(" (");
+    // Sized once: appended piece by piece, a label of megabytes would keep up to twice its size.
+    QString label;
+    label.reserve(id.size() + afterId.size() + name.size() + beforeDesc.size() + desc.size() + 1);
+    label += id;
+    label += afterId;
+    label += name;
+    label += beforeDesc;
+    label += desc;
+    label += QLatin1Char(')');
+    return label;
 }
 
 std::optional<qint64> tagIdFromLabel(const QString& label)

@@ -2,7 +2,7 @@
 
 #include "shared/shared_state.h"
 #include "shims/slot_guard.h"
-#include "table/bounded_text_delegate.h"
+#include "support/bounded_text_delegate.h"
 #include "table/line_style_combo.h"
 
 #include <QCheckBox>

@@ -38,10 +38,46 @@ class SearchText : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(SearchText, ShowsTheRowsWhoseLowerCasedLabelHoldsIt)
 {
     const SearchCase& c = GetParam();
-    TagSearch search;
-    search.insert(0, kLabels);
-    search.apply(QString::fromUtf8(c.text));
-    EXPECT_EQ(shownRows(search), c.shown);
+    // As they are, and behind fillers that make them long labels, searched slice by slice: each
+    // label starts 1 to 24 characters before a seam between slices, so every search text of the
+    // table crosses a seam in some label.
+    std::vector<int> fills{0};
+    for (int before = 1; before <= 24; ++before)
+        fills.push_back(5 * taglist::SEARCH_SLICE_CHARS - before);
+    for (const int fill : fills) {
+        SCOPED_TRACE(fill);
+        QStringList labels;
+        for (const QString& label : kLabels)
+            labels << QString(fill, QLatin1Char('.')) + label;
+        TagSearch search;
+        search.insert(0, labels);
+        search.apply(QString::fromUtf8(c.text));
+        EXPECT_EQ(shownRows(search), c.shown);
+    }
+}
+
+TEST(TagSearch, LongLabelsAreLowerCasedAsAWhole)
+{
+    static_assert(5 * taglist::SEARCH_SLICE_CHARS > taglist::FOLDED_LABEL_MAX_CHARS);
+    // A surrogate pair and a letter whose lower case is two characters ("İ": "i" and a dot
+    // above) at the seam between slices.
+    const QString filler(5 * taglist::SEARCH_SLICE_CHARS - 1, QLatin1Char('.'));
+    const QString label = filler + QStringLiteral("😀İX ÄRGER");
+    ASSERT_TRUE(label.at(filler.size()).isHighSurrogate());
+    const struct {
+        const char* text;
+        bool shown;
+    } cases[] = {{"😀", true}, {".😀i\u0307x", true}, {"İx", true}, {"ix", false}, {"ärger", true},
+                 {"x ä", true}, {"xx", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        ASSERT_EQ(label.toLower().contains(text.toLower()), c.shown) << "the rule itself";
+        TagSearch search;
+        search.insert(0, {label});
+        search.apply(text);
+        EXPECT_EQ(search.isShown(0), c.shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,14 +18,32 @@ vontrel::TagInfo tag(int id, const char* name, const char* desc = nullptr)
 
 }  // namespace
 
-TEST(TagSelection, NameLookupIsExactAndTheLaterRecordWins)
+TEST(TagSelection, NameLookupExactFirstThenStripped)
 {
-    const std::vector<vontrel::TagInfo> catalogue{tag(1, "P"), tag(2, "Q"), tag(5, "P")};
-    const auto byName = tagsByName(catalogue);
-    ASSERT_TRUE(byName.value(QStringLiteral("P")));
-    EXPECT_EQ(byName.value(QStringLiteral("P"))->tag_id, 5);
-    EXPECT_EQ(byName.value(QStringLiteral("p")), nullptr);
-    EXPECT_EQ(byName.value(QStringLiteral(" Q")), nullptr);
+    const std::vector<vontrel::TagInfo> catalogue{tag(1, "P"),       tag(2, "Q  "),
+                                                  tag(5, "P"),       tag(6, " P "),
+                                                  tag(7, "\tR\n"),  tag(8, " R"),
+                                                  tag(9, "two words")};
+    const TagsByName byName(catalogue);
+    const struct {
+        const char* name;
+        int id;  // 0: not found
+    } cases[] = {
+        {"P", 5},          // exact, the later record; " P " stripped also reads "P"
+        {" P ", 6},        // exact
+        {"Q", 2},          // stripped
+        {"  Q", 2},        // both stripped
+        {"R", 8},          // stripped, the later record
+        {"p", 0},          // case counts
+        {"twowords", 0},   // blanks inside count
+        {"two  words", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vontrel::TagInfo* found = byName.find(QString::fromUtf8(c.name));
+        EXPECT_EQ(found ? found->tag_id : 0, c.id);
+    }
 }
 
 TEST(TagSelection, RowsToSelectedSignals)

@@ -331,6 +331,35 @@ TEST_F(FloatingWindowTest, APressOnALineStartsTheDrag)
     EXPECT_FALSE(window->dragging());
 }
 
+TEST_F(FloatingWindowTest, LongNamesAreShortenedSoThatEveryValueStaysInsideTheParent)
+{
+    showRow(1, 8, "Level");
+    window->move(60, 20);
+    parent->show();
+    window->update_values({1.5, 2.5});
+    const int shortLine = window->value_labels[1]->sizeHint().width();
+
+    // A description read from a screenshot file may be of any length.
+    showRow(0, 7, "FT101");
+    table_data_global.tableData[0].Description = QString(100000, QLatin1Char('D'));
+    for (const int fontDelta : {0, 16}) {
+        SCOPED_TRACE(fontDelta);
+        window->change_font_size(fontDelta);
+        window->update_values({1234567.5, 2.5});
+        EXPECT_TRUE(parent->rect().contains(window->geometry())) << window->geometry().width();
+        for (const int row : {0, 1}) {
+            const ValueLineLabel* label = window->value_labels[row];
+            // The whole line, value included, fits into its label.
+            EXPECT_LE(label->sizeHint().width(), label->width()) << row;
+            EXPECT_TRUE(window->rect().contains(label->geometry())) << row;
+        }
+        if (fontDelta == 0) {
+            EXPECT_EQ(window->value_labels[1]->sizeHint().width(), shortLine)
+                << "a short name is not shortened";
+        }
+    }
+}
+
 // ---- Inside the plot ------------------------------------------------------------------------
 
 TEST(FloatingWindowInPlot, ThePlotFeedsItsWindow)

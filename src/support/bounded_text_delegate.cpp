@@ -1,4 +1,4 @@
-#include "table/bounded_text_delegate.h"
+#include "support/bounded_text_delegate.h"
 
 #include "support/text_format.h"
 
