@@ -48,6 +48,9 @@ FloatingDataWindow::FloatingDataWindow(const QString& title, const QString& mode
     _drag_start_pos = QPoint();
     run_context_menu = [](QMenu& menu, const QPoint& pos) { return menu.exec(pos); };
     set_theme();
+    // A plot made narrower would otherwise hide the values until the next ones arrive.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 void FloatingDataWindow::set_theme()
@@ -64,8 +67,8 @@ void FloatingDataWindow::update_values(const QVector<double>& cursor_values)
     bool anyShown = false;
     for (int i = 0; i < value_labels.size(); ++i) {
         ValueLineLabel* label = value_labels[i];
+        label->setWidthLimit(lineWidthLimit);
         if (i < static_cast<int>(lines.size()) && lines[i]) {
-            label->setWidthLimit(lineWidthLimit);
             label->setLine(*lines[i]);
             label->show();
             anyShown = true;
@@ -75,6 +78,19 @@ void FloatingDataWindow::update_values(const QVector<double>& cursor_values)
     }
     setVisible(anyShown);
     adjustSize();
+}
+
+bool FloatingDataWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        slot_guard::run_guarded([&] {
+            const int lineWidthLimit = line_width_limit();
+            for (ValueLineLabel* label : qAsConst(value_labels))
+                label->setWidthLimit(lineWidthLimit);
+            adjustSize();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int FloatingDataWindow::line_width_limit() const

@@ -61,6 +61,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Fits the lines to the plot again when the plot is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // How wide a line may be so that the window stays within its parent at its position.

@@ -358,6 +358,17 @@ TEST_F(FloatingWindowTest, LongNamesAreShortenedSoThatEveryValueStaysInsideThePa
                 << "a short name is not shortened";
         }
     }
+
+    // A narrower plot (the main window made smaller) shortens the name at once, without waiting
+    // for the next values; a wider one gives the room back.
+    for (const int width : {parent->width() / 2, parent->width() * 2}) {
+        SCOPED_TRACE(width);
+        parent->resize(width, parent->height());
+        EXPECT_TRUE(parent->rect().contains(window->geometry())) << window->geometry().width();
+        EXPECT_GT(window->geometry().right(), parent->width() * 3 / 4);
+        const ValueLineLabel* label = window->value_labels[0];
+        EXPECT_LE(label->sizeHint().width(), label->width());
+    }
 }
 
 // ---- Inside the plot ------------------------------------------------------------------------
