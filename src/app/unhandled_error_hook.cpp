@@ -17,8 +17,8 @@
 #include <cxxabi.h>
 
 #include <atomic>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
