@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -63,34 +64,73 @@ SeriesResult WorkTask::read() const
 
 void WorkTask::run()
 {
+    bool delivering = false;
     try {
-        std::string failure;
-        bool delivering = false;
-        try {
-            // An empty or reversed range reads nothing and takes no lock.
-            const SeriesResult result = end_time > start_time ? read() : SeriesResult{};
-            delivering = true;
-            emit signals_->data_ready(result.times, result.values);
-            return;
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = "unknown error";
-        }
-        // The timer queries again only after an outcome: a result that could not be handed
-        // over is reported as an error.
-        if (delivering)
-            failure = "cannot deliver the query result: " + failure;
-        spdlog::error("Error in WorkTask: " + failure);
-        try {
-            const auto guard = _conn_lock();
-            if (db_conn)
-                db_conn->rollback();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        emit signals_->data_error(QString::fromStdString(failure));
+        // An empty or reversed range reads nothing and takes no lock.
+        const SeriesResult result = end_time > start_time ? read() : SeriesResult{};
+        delivering = true;
+        emit signals_->data_ready(result.times, result.values);
+        return;
     } catch (...) {
-        // Nothing may leave a pool thread's run().
+        _report_failure(std::current_exception(), delivering);
+    }
+}
+
+void WorkTask::_report_failure(const std::exception_ptr& error, bool delivering) const noexcept
+{
+    // The error's own text lives as long as `error`: naming it needs no memory.
+    const char* what = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        // Not a std::exception: it has no text of its own.
+    }
+    // The timer queries again only after an outcome: a result that could not be handed over is
+    // reported as an error, and a report that cannot be composed still ends in data_error.
+    std::string failure;
+    try {
+        failure = delivering ? std::string("cannot deliver the query result: ") + what : what;
+    } catch (...) {
+        // The error's own text serves.
+    }
+    const char* text = failure.empty() ? what : failure.c_str();
+    try {
+        spdlog::error(std::string("Error in WorkTask: ") + text);
+    } catch (...) {
+        // Without a log line the error is still signalled.
+    }
+    std::optional<QString> message;
+    try {
+        message = QString::fromUtf8(text);
+    } catch (...) {
+        // The fixed text is signalled instead.
+    }
+    try {
+        const auto guard = _conn_lock();
+        if (db_conn)
+            db_conn->rollback();
+    } catch (...) {
+        // The first failure is the one to report.
+    }
+    _emit_error(message);
+}
+
+void WorkTask::_emit_error(const std::optional<QString>& message) const noexcept
+{
+    // Static text: the last resort needs no memory of its own.
+    static const QString unreported =
+        QStringLiteral("the query failed and its error could not be reported");
+    try {
+        emit signals_->data_error(message ? *message : unreported);
+        return;
+    } catch (...) {
+        // Tried once more with the fixed text, which needs no copy of a message.
+    }
+    try {
+        emit signals_->data_error(unreported);
+    } catch (...) {
+        // Without memory even for the signal, the timer's next start is all that is left.
     }
 }

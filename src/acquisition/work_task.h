@@ -12,8 +12,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <exception>
+
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 Q_DECLARE_METATYPE(std::vector<qint64>)
@@ -69,4 +72,8 @@ public:
 
 private:
     SeriesResult read() const;
+    // Logs the failure, rolls the connection back and emits data_error; whatever fails on the
+    // way, data_error is emitted, with a fixed text when the message cannot be composed.
+    void _report_failure(const std::exception_ptr& error, bool delivering) const noexcept;
+    void _emit_error(const std::optional<QString>& message) const noexcept;
 };

@@ -4,6 +4,8 @@
 #include "shims/throw_trace.h"
 
 #include "app/error_text.h"
+#include "app/failed_paints.h"
+#include "app/unexpected_error_boxes.h"
 #include "shims/ui_seam.h"
 
 #include <QEvent>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -30,6 +33,23 @@ UnexpectedErrorBox& errorBox()
 {
     static UnexpectedErrorBox box = showErrorBox;
     return box;
+}
+
+UnexpectedErrorBoxes& boxes()
+{
+    static UnexpectedErrorBoxes shown([](const QString& text) { errorBox()(text); });
+    return shown;
+}
+
+// What makes two reports the same error: type, message and the frame that threw (the last
+// file frame; the delivery line after it may differ).
+QString errorKey(const QString& exctype, const QString& value, const QStringList& tb)
+{
+    QString throwSite;
+    for (auto frame = tb.crbegin(); frame != tb.crend() && throwSite.isEmpty(); ++frame)
+        if (frame->startsWith(QLatin1String("  File ")))
+            throwSite = *frame;
+    return exctype + QLatin1Char('\n') + value + QLatin1Char('\n') + throwSite;
 }
 
 // A box needs the application object and its thread.
@@ -87,9 +107,13 @@ void qt_exception_hook(const QString& exctype, const QString& value, const QStri
 {
     spdlog::error("Unhandled exception\n" + format_trace_text(exctype, value, tb).toStdString());
     try {
-        const QString text = format_trace_text(exctype, value, tb);
-        if (canShowBox())
-            errorBox()(text);
+        if (!canShowBox())
+            return;
+        const bool inDrawing = failed_paints::painting();
+        if (inDrawing)
+            failed_paints::paint_failed();
+        boxes().report(errorKey(exctype, value, tb), format_trace_text(exctype, value, tb),
+                       inDrawing);
     } catch (...) {
         // Reporting must never raise a second error.
     }
@@ -136,6 +160,9 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     // Taken before delivery: the handler may delete the receiver before it throws.
     const char* receiverClass = receiver ? receiver->metaObject()->className() : "no receiver";
     const QEvent::Type type = event ? event->type() : QEvent::None;
+    std::optional<failed_paints::PaintDelivery> painting;
+    if (type == QEvent::Paint)
+        painting.emplace(receiver);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -12,7 +12,9 @@
 
 // Logs the error with its trace at error level, then shows the trace in a critical box without
 // parent; a failure while formatting or showing the box is swallowed. `tb` holds the frames
-// where the error arose, outermost first.
+// where the error arose, outermost first. The box waits while another is open, and an error
+// raised while a widget paints gets its box once the paint has ended, from the event loop
+// (unexpected_error_boxes.h); a repeat of the open or a waiting box's error adds to its count.
 void qt_exception_hook(const QString& exctype, const QString& value, const QStringList& tb);
 
 // "Traceback (most recent call last):", the frames, then "<type>: <message>", each line ending
@@ -33,7 +35,8 @@ using UnexpectedErrorBox = std::function<void(const QString& traceText)>;
 UnexpectedErrorBox set_unexpected_error_box(UnexpectedErrorBox box);
 
 // The application object: an error that escapes a slot or an event handler while Qt delivers an
-// event reaches qt_exception_hook, and the event loop goes on with the next event.
+// event reaches qt_exception_hook, and the event loop goes on with the next event. A widget whose
+// paint failed is painted once more (failed_paints.h).
 class GuardedApplication : public QApplication {
     Q_OBJECT
 public:

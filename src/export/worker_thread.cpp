@@ -160,8 +160,17 @@ bool WorkerThread::_run_export(std::unique_ptr<ExportCsvFile>& writer,
     return true;
 }
 
-void WorkerThread::_fail(const char* what)
+void WorkerThread::_fail(const char* what) noexcept
 {
-    spdlog::error(std::string("导出错误: ") + what);
-    stop();
+    try {
+        spdlog::error(std::string("导出错误: ") + what);
+    } catch (...) {
+        // Unlogged, the export still ends as a failure below.
+    }
+    try {
+        stop();
+    } catch (...) {
+        // The progress is not reset, but the export stops all the same.
+        _is_running = false;
+    }
 }

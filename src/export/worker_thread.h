@@ -74,7 +74,8 @@ protected:
 private:
     // True when every block was written; false when a check found the export stopped.
     bool _run_export(std::unique_ptr<ExportCsvFile>& writer, vontrel::ConnectionPtr& conn);
-    void _fail(const char* what);
+    // Logs the error and stops; nothing escapes it, not even a failure of the log itself.
+    void _fail(const char* what) noexcept;
 
     std::atomic<bool> _is_running{true};
     const vontrel::ConnSettings settings_;

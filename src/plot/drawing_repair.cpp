@@ -3,12 +3,18 @@
 #include <QPaintEngine>
 #include <QPixmap>
 
+#include <utility>
+
 namespace {
 
 // QCustomPlot keeps the mark and its paint buffers to itself and its subclasses; the plot that
 // needs repairing is not always reached as the subclass.
 struct PlotInternals : QCustomPlot {
     static bool& replotting(QCustomPlot& plot) { return plot.*(&PlotInternals::mReplotting); }
+    static bool& replotQueued(QCustomPlot& plot)
+    {
+        return plot.*(&PlotInternals::mReplotQueued);
+    }
     static QList<QSharedPointer<QCPAbstractPaintBuffer>>& buffers(QCustomPlot& plot)
     {
         return plot.*(&PlotInternals::mPaintBuffers);
@@ -58,6 +64,14 @@ void end_failed_drawing(QCustomPlot& plot)
         if (auto* pixmapBuffer = dynamic_cast<QCPPaintBufferPixmap*>(buffer.data()))
             endOpenPainter(*pixmapBuffer);
     PlotInternals::replotting(plot) = false;
+    ask_again_for_dropped_replot(plot);
+}
+
+void ask_again_for_dropped_replot(QCustomPlot& plot)
+{
+    if (!std::exchange(PlotInternals::replotQueued(plot), false))
+        return;
+    plot.replot(QCustomPlot::rpQueuedReplot);
 }
 
 }  // namespace plot_drawing

@@ -16,8 +16,16 @@ namespace plot_drawing {
 // True while a replot of `plot` runs.
 bool replot_running(QCustomPlot& plot);
 
-// Ends the painters left open on `plot`'s paint buffers and clears the replot's running mark.
+// Ends the painters left open on `plot`'s paint buffers and clears the replot's running mark;
+// then asks again for a replot that was asked for meanwhile (ask_again_for_dropped_replot).
 void end_failed_drawing(QCustomPlot& plot);
+
+// QCustomPlot marks a queued replot as asked for until it runs; a queued replot that arrives
+// while another replot runs (an event loop run inside that drawing) returns at once, keeps the
+// mark, and every later queued replot is then taken as already asked for: the plot would never
+// replot again. Called once a replot has ended (or failed): a mark still set is cleared and the
+// replot asked for again, which costs at most one replot more.
+void ask_again_for_dropped_replot(QCustomPlot& plot);
 
 // Runs `draw`, a drawing of `plot` (a replot, a layer's replot, or an event that may run one),
 // and returns what it returns. When an error escapes it, ends the failed drawing and passes the

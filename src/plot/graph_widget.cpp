@@ -48,6 +48,8 @@ GraphWidget::GraphWidget(QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     slot_guard::connect(this, &QWidget::customContextMenuRequested, this,
                         &GraphWidget::show_context_menu);
+    slot_guard::connect(this, &QCustomPlot::afterReplot, this,
+                        [this] { plot_drawing::ask_again_for_dropped_replot(*this); });
 
     // The cursor and the y-scale labels live on a buffered layer above the curves, so moving
     // the cursor repaints that layer alone.

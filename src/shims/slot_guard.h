@@ -33,6 +33,20 @@ void run_guarded(F&& body) noexcept
     }
 }
 
+// For code of ours that Qt calls for a value while it paints or lays out (an item delegate's
+// text or size): a failure is reported as a slot's is and Qt gets `fallback`, so that its own
+// code, which is not built to be unwound, finishes its work.
+template <typename T, typename F>
+T value_guarded(const T& fallback, F&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        report(std::current_exception());
+        return fallback;
+    }
+}
+
 namespace detail {
 
 template <typename Receiver, typename Slot, typename R, typename... Args>

@@ -1,18 +1,27 @@
 // The viewer program itself, started as a user starts it, with a slot that fails inside a Qt
-// call: the error's trace must reach down to the slot, whatever the program's link order; and
-// with a replot of the plot that fails once: the plot must draw again afterwards.
+// call: the error's trace must reach down to the slot, whatever the program's link order; with
+// a replot of the plot that fails once: the plot must draw again afterwards; and with errors in
+// paints and workers while it shows live data: the window must stay usable.
 
+#include "app/png_text_file.h"
+#include "app/screenshot_settings.h"
 #include "case_name.h"
 #include "config_ini_file.h"
 #include "preloaded_environment.h"
+#include "shared/shared_state.h"
 #include "test_db.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -21,17 +30,19 @@ struct ViewerRun {
     QString output;
 };
 
-// The viewer against a scratch database of its own, with `driver` preloaded.
-ViewerRun runViewer(const QString& driver, const QString& plotFailure = QString())
+using Settings = QList<QPair<QString, QString>>;
+
+// The viewer against `db`, working in `workDir`, with `driver` preloaded and `settings` in its
+// environment.
+ViewerRun runViewer(const testdb::ScratchDb& db, const QTemporaryDir& workDir,
+                    const QString& driver, const Settings& settings)
 {
-    testdb::ScratchDb db;
-    QTemporaryDir workDir;
     if (!apptest::writeConfigIni(workDir.filePath("config.ini"), db.settings(false)))
         return {};
     QProcessEnvironment env = withPreloadedLibrary(driver);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    if (!plotFailure.isEmpty())
-        env.insert("KV_PLOT_FAILURE", plotFailure);
+    for (const auto& [name, value] : settings)
+        env.insert(name, value);
     QProcess viewer;
     viewer.setProcessEnvironment(env);
     viewer.setWorkingDirectory(workDir.path());
@@ -45,6 +56,17 @@ ViewerRun runViewer(const QString& driver, const QString& plotFailure = QString(
     run.exitCode = viewer.exitStatus() == QProcess::NormalExit ? viewer.exitCode() : -1;
     run.output = QString::fromUtf8(viewer.readAll());
     return run;
+}
+
+// The viewer against a scratch database of its own.
+ViewerRun runViewer(const QString& driver, const QString& plotFailure = QString())
+{
+    const testdb::ScratchDb db;
+    const QTemporaryDir workDir;
+    Settings settings;
+    if (!plotFailure.isEmpty())
+        settings << qMakePair(QStringLiteral("KV_PLOT_FAILURE"), plotFailure);
+    return runViewer(db, workDir, driver, settings);
 }
 
 // The texts of the boxes the driver printed.
@@ -150,4 +172,131 @@ INSTANTIATE_TEST_SUITE_P(
         PlotFailureCase{"in QCustomPlot's own drawing", "drawing",
                         "a line of the plot failed to draw", "QCPPainter::drawLine(QLineF const&)",
                         "QCPGrid::drawGridLines"}),
+    [](const auto& info) { return caseNameOf(info); });
+
+namespace {
+
+// The tags the viewer shows, each at a value of its own from an hour ago to an hour ahead, so
+// that live cycles and a held window draw the same lines.
+constexpr int kShownTags = 3;
+constexpr int kFirstTagId = 501;
+
+void fillTagsAroundNow(const testdb::ScratchDb& db)
+{
+    db.exec("INSERT INTO tag_info (tag_id, tag_name) SELECT id, 'TAG' || id FROM "
+            "generate_series(" + std::to_string(kFirstTagId) + ", " +
+            std::to_string(kFirstTagId + kShownTags - 1) + ") AS id");
+    db.exec("INSERT INTO tsdata (time_stamp, tag_id, value, value_quality) "
+            "SELECT t, tag_id, (tag_id - " + std::to_string(kFirstTagId) + ") * 30 + 20, 192 "
+            "FROM tag_info, generate_series(date_trunc('second', now()) - interval '1 hour', "
+            "now() + interval '1 hour', interval '1 second') AS t");
+}
+
+// A screenshot file whose settings show those tags in the first rows.
+bool writeSettingsFile(const QString& path)
+{
+    TableData table;
+    for (int i = 0; i < kShownTags; ++i) {
+        TableDatum& row = table.tableData[std::size_t(i)];
+        row.DBID = kFirstTagId + i;
+        row.TagName = QStringLiteral("TAG%1").arg(row.DBID);
+        row.Description = QStringLiteral("shown tag %1").arg(i + 1);
+    }
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    try {
+        pngtext::write_png_file(path, picture, screenshot::settings_map(table, 0));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+struct ErrorCase {
+    const char* name;  // the driver's KV_ERROR_CASE
+    int boxes;         // "Unexpected Error" boxes; -1: at least one
+    bool plotHeldStill;
+};
+
+class ErrorsWhileTheViewerRuns : public ::testing::TestWithParam<ErrorCase> {};
+
+// How long the driver holds each box open, as a person reading it would.
+constexpr int kBoxHoldMs = 1500;
+
+// The value the driver printed as "=== name: value ===".
+std::string resultOf(const QString& output, const QString& name)
+{
+    const QRegularExpression line("=== " + QRegularExpression::escape(name) + ": (.*) ===");
+    const QRegularExpressionMatch m = line.match(output);
+    return m.hasMatch() ? m.captured(1).toStdString() : "(not printed)";
+}
+
+int countOf(const QString& output, const QString& name)
+{
+    return std::atoi(resultOf(output, name).c_str());
+}
+
+}  // namespace
+
+// An error in a paint or a worker leaves the window usable: no box opens inside a drawing or
+// inside another box, the plot goes on replotting and looks as before, a widget whose paint
+// failed once is painted again, the live view queries again, a failed export is followed by
+// one that completes, and Qt's painters are all ended.
+TEST_P(ErrorsWhileTheViewerRuns, TheWindowStaysUsable)
+{
+    const ErrorCase& c = GetParam();
+    const testdb::ScratchDb db;
+    fillTagsAroundNow(db);
+    const QTemporaryDir workDir;
+    const QString settingsFile = workDir.filePath("tags.png");
+    ASSERT_TRUE(writeSettingsFile(settingsFile));
+    const ViewerRun run = runViewer(db, workDir, KV_ERROR_REPORT_DRIVER,
+                                    {{"KV_ERROR_CASE", c.name},
+                                     {"KV_SETTINGS_PNG", settingsFile},
+                                     {"KV_BOX_HOLD_MS", QString::number(kBoxHoldMs)}});
+    SCOPED_TRACE(run.output.toStdString());
+    // What the driver saw, for the record.
+    for (const QString& line : run.output.split('\n'))
+        if (line.startsWith("=== ") && !line.startsWith("=== box ") && line != "=== end of box ===")
+            std::cout << line.toStdString() << "\n";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains("=== still running ==="));
+
+    const int boxes = countOf(run.output, "unexpected error boxes");
+    if (c.boxes < 0) {
+        EXPECT_GE(boxes, 1);
+    } else {
+        EXPECT_EQ(boxes, c.boxes);
+    }
+    EXPECT_LE(countOf(run.output, "most boxes open at once"), 1);
+    EXPECT_EQ(resultOf(run.output, "boxes opened inside a drawing"), "0");
+
+    EXPECT_GE(countOf(run.output, "replots after the error"), 1);
+    if (c.plotHeldStill) {
+        EXPECT_EQ(resultOf(run.output, "plot as before the error"), "yes");
+    }
+    if (QString(c.name).endsWith("-once")) {
+        EXPECT_EQ(resultOf(run.output, "failed widget painted again as before"), "yes");
+    }
+    if (QString(c.name) == "timer-task") {
+        EXPECT_GE(countOf(run.output, "live queries after the failed one"), 1);
+    }
+    if (QString(c.name) == "export-worker") {
+        EXPECT_EQ(resultOf(run.output, "first export ended as a failure"), "yes");
+        EXPECT_EQ(resultOf(run.output, "exports completed"), "1");
+    }
+
+    EXPECT_FALSE(run.output.contains("called with active painter"));
+    EXPECT_FALSE(run.output.contains("Cannot destroy paint device that is being painted"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorsWhileTheViewerRuns,
+    ::testing::Values(ErrorCase{"value-line-once", 1, true},
+                      ErrorCase{"value-line-recurring", -1, true},
+                      ErrorCase{"rail-once", 1, true}, ErrorCase{"rail-recurring", -1, true},
+                      ErrorCase{"cell-once", 1, true}, ErrorCase{"cell-recurring", -1, true},
+                      ErrorCase{"export-list-once", 1, true},
+                      ErrorCase{"export-list-recurring", -1, true},
+                      ErrorCase{"timer-task", 0, false}, ErrorCase{"export-worker", 0, true}),
     [](const auto& info) { return caseNameOf(info); });

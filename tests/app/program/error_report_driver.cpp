@@ -1,0 +1,616 @@
+// Preloaded into the viewer program, this plays a user who looks at a few tags while errors are
+// injected into real paints and worker calls, chosen by KV_ERROR_CASE:
+//   value-line, rail, cell, export-list  + "-once" or "-recurring": a paint of the floating
+//       window's value line, the time rail, a cell of the tag table or the export tab's tag list
+//       fails once, or on every paint for a few seconds;
+//   timer-task: the live query fails and its error report fails too;
+//   export-worker: an export's query fails and its failure's log call fails too.
+// It accepts the connection dialog, drops the screenshot file KV_SETTINGS_PNG on the viewer to
+// show its tags, and holds each "Unexpected Error" box open for KV_BOX_HOLD_MS while it keeps
+// asking for replots, as live data would. At the end it prints what it saw as "=== name: value
+// ===" lines and closes the window.
+
+#include "shared/series_load.h"
+#include "viewer_driver.h"
+
+#include <qcustomplot.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStaticText>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace spdlog {
+class logger;
+logger* default_logger_raw();
+}  // namespace spdlog
+
+namespace {
+
+enum class Target { ValueLine, Rail, Cell, ExportList, TimerTask, ExportWorker };
+
+struct Case {
+    Target target = Target::ValueLine;
+    bool recurring = false;
+};
+
+Case chosenCase()
+{
+    const QString name = QString::fromLocal8Bit(qgetenv("KV_ERROR_CASE"));
+    const struct {
+        const char* prefix;
+        Target target;
+    } targets[] = {{"value-line", Target::ValueLine}, {"rail", Target::Rail},
+                   {"cell", Target::Cell},           {"export-list", Target::ExportList},
+                   {"timer-task", Target::TimerTask}, {"export-worker", Target::ExportWorker}};
+    for (const auto& t : targets)
+        if (name.startsWith(QLatin1String(t.prefix)))
+            return {t.target, name.endsWith(QLatin1String("-recurring"))};
+    std::fprintf(stderr, "unknown KV_ERROR_CASE\n");
+    std::abort();
+}
+
+const Case g_case = chosenCase();
+
+// Set on the GUI thread, read where the injected calls run.
+std::atomic<bool> g_armed{false};
+// The live query that failed made every report on its thread fail until that thread queries
+// again; the export thread's report fails until the thread ends.
+thread_local bool t_reportFails = false;
+
+// Set when the tag table's cells are painted, until the driver's next turn.
+bool g_tablePainting = false;
+
+std::atomic<int> g_liveQueriesAfterFailure{0};
+std::atomic<bool> g_liveQueryFailed{false};
+
+constexpr qint64 kRecurringMs = 4000;   // how long a recurring error goes on
+constexpr qint64 kRecoveryMs = 6000;    // how long the driver waits for things to recover
+constexpr int kRepaintEveryMs = 250;    // how often a recurring case asks for a paint
+
+bool takeArmed()
+{
+    if (g_case.recurring)
+        return g_armed.load();
+    return g_armed.exchange(false);
+}
+
+// QCustomPlot's marks, read as the repair reads them.
+struct PlotMarks : QCustomPlot {
+    static bool replotting(QCustomPlot& plot) { return plot.*(&PlotMarks::mReplotting); }
+};
+
+enum class Stage { Starting, Loading, Preparing, Baseline, Failing, Recovering, Done };
+
+struct Run {
+    Stage stage = Stage::Starting;
+    QElapsedTimer clock;  // since the stage began
+    QCustomPlot* plot = nullptr;
+    QWidget* window = nullptr;
+    QPointer<QWidget> target;  // the widget whose paint fails
+    int replots = 0;
+    int replotsAsked = 0;
+    QImage plotBefore;
+    QImage targetBefore;
+    // Boxes of the hook.
+    int boxes = 0;
+    int mostOpenAtOnce = 0;
+    int openedInsideADrawing = 0;
+    QPointer<QWidget> heldBox;
+    QElapsedTimer held;
+    // Exports.
+    int exportsStarted = 0;
+    int exportsEnded = 0;
+    int exportsCompleted = 0;
+    bool firstExportFailed = false;
+    bool targetRepainted = false;
+};
+
+Run g;
+
+void setStage(Stage s)
+{
+    g.stage = s;
+    g.clock.start();
+}
+
+void askForReplot()
+{
+    g.replotsAsked = g.replots;
+    g.plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool replotDone() { return g.replots > g.replotsAsked; }
+
+template <typename W = QWidget>
+W* childInheriting(QWidget* parent, const char* className)
+{
+    for (W* w : parent->findChildren<W*>())
+        if (w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+// What the window shows of `widget` now, from the backing store, without painting anything.
+QImage onScreen(QWidget* widget)
+{
+    const QPoint at = widget->mapTo(g.window, QPoint(0, 0));
+    return g.window->windowHandle()
+        ->screen()
+        ->grabWindow(g.window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+}
+
+QWidget* exportTab() { return childInheriting(g.window, "CsvOutWidget"); }
+
+QListWidget* exportList(int which)
+{
+    const QList<QListWidget*> lists = exportTab()->findChildren<QListWidget*>();
+    return lists.value(which);
+}
+
+void showTab(QWidget* page)
+{
+    for (QTabWidget* tabs : g.window->findChildren<QTabWidget*>())
+        if (tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+}
+
+QWidget* failingWidget()
+{
+    switch (g_case.target) {
+    case Target::ValueLine:
+        return childInheriting(g.window, "FloatingDataWindow");
+    case Target::Rail:
+        return childInheriting(g.window, "TimeRail");
+    case Target::Cell:
+        return childInheriting<QAbstractItemView>(g.window, "dataGridPanel")->viewport();
+    case Target::ExportList:
+        return exportList(0)->viewport();
+    case Target::TimerTask:
+    case Target::ExportWorker:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void repaintTarget()
+{
+    if (!g.target)
+        return;
+    g.target->update();
+    for (QWidget* child : g.target->findChildren<QWidget*>())
+        child->update();
+}
+
+// As a user drops the file on the viewer: Qt delivers a drop to the widget that accepted the
+// drag's entry.
+void dropSettingsFile()
+{
+    // The viewer tab has no meta-object of its own.
+    QWidget* tab = nullptr;
+    for (QWidget* w : g.window->findChildren<QWidget*>())
+        if (std::strstr(typeid(*w).name(), "ViewerTabWidget"))
+            tab = w;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(qgetenv("KV_SETTINGS_PNG")))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &drop);
+}
+
+// The time bar's play/pause button: the only push button with an icon and no text.
+void toggleLiveView()
+{
+    QWidget* bar = childInheriting(g.window, "SpanControl");
+    for (QPushButton* b : bar->findChildren<QPushButton*>())
+        if (b->text().isEmpty() && !b->icon().isNull()) {
+            b->click();
+            return;
+        }
+}
+
+void startExport()
+{
+    QWidget* tab = exportTab();
+    QListWidget* tags = exportList(0);
+    if (exportList(1)->count() == 0) {
+        tags->item(0)->setSelected(true);
+        viewer_driver::buttonWithText(tab, QStringLiteral(">>"))->click();
+    }
+    const QList<QDateTimeEdit*> edits = tab->findChildren<QDateTimeEdit*>();
+    edits.value(1)->setDateTime(QDateTime::currentDateTime());
+    edits.value(0)->setDateTime(QDateTime::currentDateTime().addSecs(-600));
+    ++g.exportsStarted;
+    QPushButton* exportButton = viewer_driver::buttonWithText(tab, QStringLiteral("Export"));
+    QTimer::singleShot(0, exportButton, [exportButton] { exportButton->click(); });
+}
+
+// Counts the exports that ended: the tab disables its Export button while one runs.
+class ExportEnds : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled())
+            ++g.exportsEnded;
+        return false;
+    }
+};
+
+void watchExportEnds()
+{
+    QPushButton* exportButton = viewer_driver::buttonWithText(exportTab(), QStringLiteral("Export"));
+    exportButton->installEventFilter(new ExportEnds(exportButton));
+}
+
+void printResults()
+{
+    const QImage plotNow = g.plot->grab().toImage();
+    std::fprintf(stderr, "=== unexpected error boxes: %d ===\n", g.boxes);
+    std::fprintf(stderr, "=== most boxes open at once: %d ===\n", g.mostOpenAtOnce);
+    std::fprintf(stderr, "=== boxes opened inside a drawing: %d ===\n", g.openedInsideADrawing);
+    std::fprintf(stderr, "=== replots after the error: %d ===\n", g.replots - g.replotsAsked);
+    std::fprintf(stderr, "=== plot as before the error: %s ===\n",
+                 plotNow == g.plotBefore ? "yes" : "no");
+    if (g.target)
+        std::fprintf(stderr, "=== failed widget painted again as before: %s ===\n",
+                     g.targetRepainted ? "yes" : "no");
+    if (g_case.target == Target::TimerTask)
+        std::fprintf(stderr, "=== live queries after the failed one: %d ===\n",
+                     g_liveQueriesAfterFailure.load());
+    if (g_case.target == Target::ExportWorker) {
+        std::fprintf(stderr, "=== first export ended as a failure: %s ===\n",
+                     g.firstExportFailed ? "yes" : "no");
+        std::fprintf(stderr, "=== exports completed: %d ===\n", g.exportsCompleted);
+    }
+    std::fprintf(stderr, "=== still running ===\n");
+}
+
+// Paint events being delivered on the GUI thread (counted where Qt sends events).
+int g_paintDeliveries = 0;
+
+bool insideADrawing()
+{
+    return g_paintDeliveries > 0 || (g.plot && PlotMarks::replotting(*g.plot));
+}
+
+int openErrorBoxes()
+{
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QLatin1String("Unexpected Error"))
+            ++open;
+    return open;
+}
+
+// True while a modal window is being answered.
+bool answerModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box)
+        return false;
+    if (box->windowTitle() == QLatin1String("Export Confirmation")) {
+        box->button(QMessageBox::Yes)->click();
+        return true;
+    }
+    if (box->windowTitle() == QLatin1String("Export Complete"))
+        ++g.exportsCompleted;
+    if (box->windowTitle() != QLatin1String("Unexpected Error")) {
+        viewer_driver::printAndCloseBox();
+        return true;
+    }
+    if (box != g.heldBox) {
+        g.heldBox = box;
+        g.held.start();
+        ++g.boxes;
+        g.mostOpenAtOnce = std::max(g.mostOpenAtOnce, openErrorBoxes());
+        if (insideADrawing())
+            ++g.openedInsideADrawing;
+        std::fprintf(stderr, "=== box %d: %s ===\n%s=== end of box ===\n", g.boxes,
+                     qPrintable(box->windowTitle()), qPrintable(box->text()));
+    }
+    // Live data keeps asking for replots while the box is open.
+    if (g.plot)
+        g.plot->replot(QCustomPlot::rpQueuedReplot);
+    if (g.held.elapsed() >= qEnvironmentVariableIntValue("KV_BOX_HOLD_MS"))
+        box->done(QMessageBox::Ok);
+    return true;
+}
+
+void finish()
+{
+    printResults();
+    setStage(Stage::Done);
+    QApplication::closeAllWindows();
+}
+
+// Marks the paints of the tag table's cells.
+class TablePaints : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            g_tablePainting = true;
+        return false;
+    }
+};
+
+// A recurring error ends after a while, whether or not its boxes are open.
+void endRecurringError()
+{
+    if (g_case.recurring && g.stage == Stage::Failing && g.clock.elapsed() >= kRecurringMs)
+        g_armed = false;
+}
+
+void step()
+{
+    g_tablePainting = false;
+    endRecurringError();
+    if (answerModal())
+        return;
+    if (!viewer_driver::connectionAccepted())
+        return;
+    switch (g.stage) {
+    case Stage::Starting:
+        g.window = viewer_driver::mainWindow();
+        if (!g.window || !(g.plot = g.window->findChild<QCustomPlot*>()))
+            return;
+        QObject::connect(g.plot, &QCustomPlot::afterReplot, [] { ++g.replots; });
+        // Ends the program whatever happens.
+        QTimer::singleShot(60000, [] { QApplication::closeAllWindows(); });
+        dropSettingsFile();
+        setStage(Stage::Loading);
+        return;
+    case Stage::Loading:
+        // A few live cycles draw the tags' data.
+        if (g.clock.elapsed() < 2500)
+            return;
+        if (g_case.target == Target::ExportList || g_case.target == Target::ExportWorker)
+            showTab(exportTab());
+        // Held still, the window looks the same before and after the error; the timer's case
+        // needs the live view.
+        if (g_case.target != Target::TimerTask)
+            toggleLiveView();
+        setStage(Stage::Preparing);
+        return;
+    case Stage::Preparing:
+        if (g.clock.elapsed() < 1000)
+            return;
+        askForReplot();
+        setStage(Stage::Baseline);
+        return;
+    case Stage::Baseline:
+        if (!replotDone())
+            return;
+        g.plotBefore = g.plot->grab().toImage();
+        g.target = failingWidget();
+        if (g_case.target == Target::Cell)
+            g.target->installEventFilter(new TablePaints(g.target));
+        if (g.target)
+            g.targetBefore = onScreen(g.target);
+        g_armed = true;
+        if (g_case.target == Target::ExportWorker) {
+            watchExportEnds();
+            startExport();
+        }
+        askForReplot();
+        repaintTarget();
+        setStage(Stage::Failing);
+        return;
+    case Stage::Failing:
+        if (g_case.target == Target::ExportWorker) {
+            if (g.exportsEnded == 1 && g.exportsStarted == 1) {
+                g.firstExportFailed = g.exportsCompleted == 0 &&
+                                      exportTab()->findChild<QProgressBar*>()->value() == 0;
+                startExport();
+            } else if ((g.exportsEnded == 2 && g.exportsCompleted > 0) ||
+                       g.clock.elapsed() > kRecoveryMs) {
+                askForReplot();
+                setStage(Stage::Recovering);
+            }
+            return;
+        }
+        if (g_case.recurring) {
+            if (g_armed) {
+                if (g.clock.elapsed() % kRepaintEveryMs < 50)
+                    repaintTarget();
+                return;
+            }
+        } else if (g_armed || g.clock.elapsed() < 500) {
+            return;  // the failure has not happened yet
+        }
+        // Nothing here asks the failed widget for another paint: the program must.
+        askForReplot();
+        setStage(Stage::Recovering);
+        return;
+    case Stage::Recovering:
+        if (g.target && !g.targetRepainted)
+            g.targetRepainted = onScreen(g.target) == g.targetBefore;
+        if (g.clock.elapsed() < 1500)
+            return;  // the timer's next cycles, and a paint once more
+        if ((replotDone() && (!g.target || g.targetRepainted)) ||
+            g.clock.elapsed() > kRecoveryMs)
+            finish();
+        return;
+    case Stage::Done:
+        return;
+    }
+}
+
+void startDriving() { viewer_driver::pollFromTheStart(step); }
+
+bool onExportThread() { return QThread::currentThread()->inherits("WorkerThread"); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startDriving)
+
+// The injected failures. Each stands in for a call the program makes, fails when armed, and
+// otherwise does what the real one does.
+
+template <typename F>
+F realFunction(const char* mangled)
+{
+    static_assert(sizeof(F) == sizeof(void*));
+    void* real = dlsym(RTLD_NEXT, mangled);
+    if (!real)
+        std::abort();
+    return reinterpret_cast<F>(real);
+}
+
+// Qt sends paint events through these two; paints are counted while they are delivered.
+namespace {
+template <typename Send>
+bool countingPaints(Send send, QObject* receiver, QEvent* event)
+{
+    if (!event || event->type() != QEvent::Paint)
+        return send(receiver, event);
+    ++g_paintDeliveries;
+    struct Delivered {
+        ~Delivered() { --g_paintDeliveries; }
+    } delivered;
+    return send(receiver, event);
+}
+using Send = bool (*)(QObject*, QEvent*);
+}  // namespace
+
+bool QCoreApplication::sendEvent(QObject* receiver, QEvent* event)
+{
+    static const auto real = realFunction<Send>("_ZN16QCoreApplication9sendEventEP7QObjectP6QEvent");
+    return countingPaints(real, receiver, event);
+}
+
+bool QCoreApplication::sendSpontaneousEvent(QObject* receiver, QEvent* event)
+{
+    static const auto real =
+        realFunction<Send>("_ZN16QCoreApplication20sendSpontaneousEventEP7QObjectP6QEvent");
+    return countingPaints(real, receiver, event);
+}
+
+// The user names the export's file.
+namespace ui_seam {
+QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&)
+{
+    return QDir::current().filePath(QStringLiteral("export%1.csv").arg(g.exportsStarted));
+}
+}  // namespace ui_seam
+
+// The value line draws its name and colour square as static texts.
+void QPainter::drawStaticText(const QPointF& topLeftPosition, const QStaticText& staticText)
+{
+    auto* label = dynamic_cast<QWidget*>(device());
+    if (g_case.target == Target::ValueLine && label && label->parentWidget() &&
+        label->parentWidget()->inherits("FloatingDataWindow") && takeArmed())
+        throw std::runtime_error("the value line failed to paint");
+    using Draw = void (*)(QPainter*, const QPointF&, const QStaticText&);
+    static const auto real = realFunction<Draw>("_ZN8QPainter14drawStaticTextERK7QPointFRK11QStaticText");
+    real(this, topLeftPosition, staticText);
+}
+
+// The time rail fills its past and future parts first.
+void QPainter::fillRect(const QRect& rect, const QColor& color)
+{
+    auto* widget = dynamic_cast<QWidget*>(device());
+    if (g_case.target == Target::Rail && widget && widget->inherits("TimeRail") && takeArmed())
+        throw std::runtime_error("the time rail failed to paint");
+    using Fill = void (*)(QPainter*, const QRect&, const QColor&);
+    static const auto real = realFunction<Fill>("_ZN8QPainter8fillRectERK5QRectRK6QColor");
+    real(this, rect, color);
+}
+
+// The tag table's cells cut their texts with it while the table paints.
+namespace textfmt {
+QString textStart(const QString& text, int maxChars, bool markCut)
+{
+    if (g_case.target == Target::Cell && g_tablePainting && takeArmed())
+        throw std::runtime_error("a table cell failed to paint");
+    using Start = QString (*)(const QString&, int, bool);
+    static const auto real = realFunction<Start>("_ZN7textfmt9textStartERK7QStringib");
+    return real(text, maxChars, markCut);
+}
+}  // namespace textfmt
+
+// The export tab watches its lists' events; a paint of the tag list passes it first.
+bool QObject::eventFilter(QObject* watched, QEvent* event)
+{
+    if (g_case.target == Target::ExportList && event->type() == QEvent::Paint && g.target &&
+        watched == g.target && takeArmed())
+        throw std::runtime_error("the export list failed to paint");
+    using Filter = bool (*)(QObject*, QObject*, QEvent*);
+    static const auto real = realFunction<Filter>("_ZN7QObject11eventFilterEPS_P6QEvent");
+    return real(this, watched, event);
+}
+
+// Both the live view and the export read through it.
+SeriesResult fetch_tsdata_aligned_arrays(vontrel::Connection& conn,
+                                         const std::vector<qint64>& tag_ids,
+                                         const vontrel::AwareDateTime& start,
+                                         const vontrel::AwareDateTime& end)
+{
+    t_reportFails = false;
+    const bool live = !onExportThread();
+    if (live && g_liveQueryFailed)
+        ++g_liveQueriesAfterFailure;
+    const Target mine = live ? Target::TimerTask : Target::ExportWorker;
+    if (g_case.target == mine && g_armed.exchange(false)) {
+        t_reportFails = true;
+        g_liveQueryFailed = live;
+        throw std::runtime_error("the query failed");
+    }
+    using Fetch = SeriesResult (*)(vontrel::Connection&, const std::vector<qint64>&,
+                                   const vontrel::AwareDateTime&, const vontrel::AwareDateTime&);
+    static const auto real = realFunction<Fetch>(
+        "_Z27fetch_tsdata_aligned_arraysRN7vontrel10ConnectionERKSt6vectorIxSaIxEERKNS_"
+        "13AwareDateTimeES9_");
+    return real(conn, tag_ids, start, end);
+}
+
+// The failure's report: the log call and the message's text fail for want of memory.
+spdlog::logger* spdlog::default_logger_raw()
+{
+    if (t_reportFails)
+        throw std::bad_alloc();
+    using Logger = spdlog::logger* (*)();
+    static const auto real = realFunction<Logger>("_ZN6spdlog18default_logger_rawEv");
+    return real();
+}
+
+QString QString::fromUtf8_helper(const char* str, int size)
+{
+    if (t_reportFails)
+        throw std::bad_alloc();
+    using Convert = QString (*)(const char*, int);
+    static const auto real = realFunction<Convert>("_ZN7QString15fromUtf8_helperEPKci");
+    return real(str, size);
+}
