@@ -6,6 +6,7 @@
 #include "app/error_text.h"
 #include "app/failed_paints.h"
 #include "app/unexpected_error_boxes.h"
+#include "plot/drawing_repair.h"
 #include "shims/ui_seam.h"
 
 #include <QEvent>
@@ -109,11 +110,11 @@ void qt_exception_hook(const QString& exctype, const QString& value, const QStri
     try {
         if (!canShowBox())
             return;
-        const bool inDrawing = failed_paints::painting();
-        if (inDrawing)
+        const bool inPaint = failed_paints::painting();
+        if (inPaint)
             failed_paints::paint_failed();
         boxes().report(errorKey(exctype, value, tb), format_trace_text(exctype, value, tb),
-                       inDrawing);
+                       inPaint || plot_drawing::any_replot_running());
     } catch (...) {
         // Reporting must never raise a second error.
     }

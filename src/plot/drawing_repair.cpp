@@ -1,8 +1,10 @@
 #include "plot/drawing_repair.h"
 
+#include <QApplication>
 #include <QPaintEngine>
 #include <QPixmap>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -56,6 +58,15 @@ void endOpenPainter(QCPPaintBufferPixmap& buffer)
 namespace plot_drawing {
 
 bool replot_running(QCustomPlot& plot) { return PlotInternals::replotting(plot); }
+
+bool any_replot_running()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    return std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) {
+        auto* plot = qobject_cast<QCustomPlot*>(widget);
+        return plot && replot_running(*plot);
+    });
+}
 
 void end_failed_drawing(QCustomPlot& plot)
 {

@@ -16,6 +16,10 @@ namespace plot_drawing {
 // True while a replot of `plot` runs.
 bool replot_running(QCustomPlot& plot);
 
+// True while a replot of any plot runs: a modal box opened now would leave that plot mid-replot
+// behind it, dropping the replots asked for meanwhile.
+bool any_replot_running();
+
 // Ends the painters left open on `plot`'s paint buffers and clears the replot's running mark;
 // then asks again for a replot that was asked for meanwhile (ask_again_for_dropped_replot).
 void end_failed_drawing(QCustomPlot& plot);

@@ -4,7 +4,10 @@
 #include "app/unhandled_error_hook.h"
 #include "app_test_support.h"
 #include "log_capture.h"
+#include "plot/drawing_repair.h"
 #include "shims/slot_guard.h"
+
+#include <qcustomplot.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -175,4 +178,44 @@ TEST_F(FailedPaints, APaintThatFailsAgainAsksForNoFurtherPaint)
     EXPECT_EQ(widget.paints, paintsBefore + 2) << "the failed paint and one more, no loop";
     EXPECT_EQ(boxes.openedInPaint, 0);
     EXPECT_EQ(boxes.mostOpen, 1);
+}
+
+// Code of ours that a replot runs outside any paint (a slot of the replot's signals): its box
+// waits until the replot has ended, so the plot is never left mid-replot behind a modal box and
+// the replot asked for meanwhile is not dropped.
+TEST(UnexpectedErrorBoxes, AFailureInsideAReplotOpensItsBoxAfterTheReplot)
+{
+    const apptest::InstalledErrorHook hook;
+    LogCapture log;
+    QCustomPlot plot;
+    plot.resize(200, 100);
+    int failing = 1;
+    slot_guard::connect(&plot, &QCustomPlot::beforeReplot, &plot, [&failing] {
+        if (failing > 0) {
+            --failing;
+            throw std::runtime_error("a slot of the replot failed");
+        }
+    });
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    bool openedInReplot = false;
+    BoxWatch boxes;
+    boxes.whileOpen = [&] {
+        openedInReplot = plot_drawing::replot_running(plot);
+        plot.replot(QCustomPlot::rpQueuedReplot);  // the timer's next refresh, behind the box
+        pumpFor(50);
+    };
+
+    plot.replot();
+    EXPECT_EQ(log.count("Unhandled exception"), 1) << "logged at once";
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "no box inside the replot";
+    pumpFor(200);
+
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_FALSE(openedInReplot);
+    EXPECT_GE(replots, 2) << "the replot asked for behind the box ran";
+    const int before = replots;
+    plot.replot(QCustomPlot::rpQueuedReplot);
+    pumpFor(100);
+    EXPECT_EQ(replots, before + 1) << "later replots run";
 }
