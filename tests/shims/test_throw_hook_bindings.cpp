@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -71,14 +72,22 @@ ProgramLoad load(const QString& program)
     static const QRegularExpression line(
         R"(binding file (\S+) \[\d+\] to (\S+) \[\d+\]: normal symbol `([^']+)')");
     const QString preloaded = QFileInfo(KV_END_AT_LOAD).canonicalFilePath();
+    // A program binds a hundred thousand symbols from a few dozen files: each file's path is
+    // looked up on disk once.
+    QHash<QString, QString> canonical;
+    const auto canonicalOf = [&canonical](const QString& path) {
+        auto known = canonical.find(path);
+        if (known == canonical.end())
+            known = canonical.insert(path, QFileInfo(path).canonicalFilePath());
+        return *known;
+    };
     for (auto m = line.globalMatch(output); m.hasNext();) {
         const auto match = m.next();
-        const QString from = QFileInfo(match.captured(1)).canonicalFilePath();
+        const QString from = canonicalOf(match.captured(1));
         if (from != preloaded)
             result.loaded << from;
         if (match.captured(3) == "__cxa_throw")
-            result.throwBindings.push_back(
-                {match.captured(1), QFileInfo(match.captured(2)).canonicalFilePath()});
+            result.throwBindings.push_back({match.captured(1), canonicalOf(match.captured(2))});
     }
     return result;
 }
