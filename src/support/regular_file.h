@@ -1,10 +1,7 @@
 #pragma once
 
 // Reading a file named by a user or found in the working directory, which may be anything: only a
-// regular file is read. The path is opened with O_NONBLOCK, so that opening a FIFO without a
-// writer returns at once, and the opened descriptor is then checked with fstat, so that a path
-// swapped for a FIFO, device or folder after someone looked at it is refused all the same.
-// O_NONBLOCK does not change how a regular file reads.
+// regular file is read, judged on the opened descriptor (openRegularFile).
 
 #include "support/file_kind.h"
 
@@ -12,8 +9,6 @@
 #include <QFile>
 #include <QString>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,27 +21,17 @@
 class RegularFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // As openRegularFile throws it; readers have no use for the errno.
+    RegularFileError(int, const std::string& text) : std::runtime_error(text) {}
 };
 
 class RegularFile {
 public:
     explicit RegularFile(const QString& path)
-        : fd_(::open(QFile::encodeName(path).constData(),
-                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
     {
-        if (fd_ < 0)
-            throw RegularFileError(std::strerror(errno));
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0) {
-            const int error = errno;
-            ::close(fd_);
-            throw RegularFileError(std::strerror(error));
-        }
-        if (!S_ISREG(info.st_mode)) {
-            ::close(fd_);
-            throw RegularFileError(notRegularFileText(info.st_mode));
-        }
-        size_ = static_cast<quint64>(info.st_size);
+        const RegularDescriptor file = openRegularFile<RegularFileError>(path, O_RDONLY);
+        fd_ = file.fd;
+        size_ = static_cast<quint64>(file.info.st_size);
     }
     ~RegularFile() { ::close(fd_); }
     RegularFile(const RegularFile&) = delete;
@@ -97,6 +82,6 @@ private:
                " are read)";
     }
 
-    int fd_;
+    int fd_ = -1;
     quint64 size_ = 0;
 };

@@ -2,8 +2,6 @@
 
 #include "support/file_kind.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,38 +15,13 @@ namespace {
     throw FileWriteError(error, std::strerror(error));
 }
 
-// Opening a FIFO that no one reads, or a folder, for writing fails before there is a
-// descriptor to look at; what the path names then says more than the system's reason.
-[[noreturn]] void failToOpen(const QByteArray& path, int error)
-{
-    if (error == ENXIO || error == EISDIR) {
-        struct stat info {};
-        if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode))
-            throw FileWriteError(0, notRegularFileText(info.st_mode));
-    }
-    failWith(error);
-}
-
 }  // namespace
 
 WritableFile WritableFile::open(const QString& path, int flags, mode_t createMode)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd =
-        ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, createMode);
-    if (fd < 0)
-        failToOpen(name, errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        failWith(error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw FileWriteError(0, notRegularFileText(info.st_mode));
-    }
-    return WritableFile(fd, info);
+    const RegularDescriptor file =
+        openRegularFile<FileWriteError>(path, O_WRONLY | flags, createMode);
+    return WritableFile(file.fd, file.info);
 }
 
 WritableFile::WritableFile(WritableFile&& other) noexcept : fd_(other.fd_), info_(other.info_)

@@ -1,11 +1,8 @@
 #pragma once
 
 // Writing a file named by a user or a settings file, which may be anything: only a regular file
-// is written. The path is opened with O_NONBLOCK, so that opening a FIFO without a reader fails
-// at once instead of waiting for one, and the opened descriptor is then checked with fstat, so
-// that a FIFO, device, socket or folder put in the file's place after someone looked at the path
-// is refused all the same and never written. O_NONBLOCK does not change how a regular file
-// writes.
+// is written, judged on the opened descriptor (openRegularFile), so a FIFO is never waited on and
+// a FIFO, device, socket or folder is never written.
 
 #include <QString>
 
