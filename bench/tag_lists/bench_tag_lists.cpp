@@ -52,7 +52,6 @@
 
 #include <fmt/core.h>
 
-
 #include <algorithm>
 #include <array>
 #include <cstdio>

@@ -13,7 +13,6 @@
 #include <QtGlobal>
 
 #include <exception>
-
 #include <memory>
 #include <mutex>
 #include <optional>

@@ -13,8 +13,9 @@
 // Logs the error with its trace at error level, then shows the trace in a critical box without
 // parent; a failure while formatting or showing the box is swallowed. `tb` holds the frames
 // where the error arose, outermost first. The box waits while another is open, and an error
-// raised while a widget paints gets its box once the paint has ended, from the event loop
-// (unexpected_error_boxes.h); a repeat of the open or a waiting box's error adds to its count.
+// raised while a widget paints or a plot replots gets its box once that drawing has ended, from
+// the event loop (unexpected_error_boxes.h); a repeat of the open or a waiting box's error adds
+// to its count.
 void qt_exception_hook(const QString& exctype, const QString& value, const QStringList& tb);
 
 // "Traceback (most recent call last):", the frames, then "<type>: <message>", each line ending
