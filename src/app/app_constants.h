@@ -12,6 +12,19 @@ constexpr double BASE_DPI = 96.0;
 // Read from the working directory by the logging set-up and the connection dialog.
 constexpr const char* CONFIG_FILE = "config.ini";
 
+// ---- Unhandled errors ----------------------------------------------------------------------
+// "Unexpected Error" boxes that wait at most while one is open; errors beyond them are counted
+// into one last box.
+constexpr std::size_t MOST_WAITING_ERROR_BOXES = 3;
+// Different errors whose repeats are told apart in the log.
+constexpr std::size_t REMEMBERED_ERRORS = 64;
+// How often the repeats of errors counted meanwhile are logged, in milliseconds.
+constexpr int REPEATED_ERRORS_SUMMARY_MS = 60'000;
+// A widget whose paint failed is painted again at once, then after waits that double from the
+// first to the longest while its paints go on failing, in milliseconds.
+constexpr int FIRST_PAINT_RETRY_WAIT_MS = 250;
+constexpr int LONGEST_PAINT_RETRY_WAIT_MS = 8'000;
+
 // ---- Main window ----------------------------------------------------------------------------
 constexpr int WINDOW_WIDTH_PX = 1320;
 constexpr int WINDOW_HEIGHT_PX = 850;

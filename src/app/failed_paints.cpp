@@ -1,8 +1,12 @@
 #include "app/failed_paints.h"
 
+#include "app/app_constants.h"
+
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace failed_paints {
 namespace {
@@ -10,24 +14,51 @@ namespace {
 // The innermost paint being delivered; paints nest when a paint grabs another widget.
 PaintDelivery* g_current = nullptr;
 
-// Marks a widget whose last paint failed; it goes with the widget.
-constexpr const char* kLastPaintFailed = "_kv_last_paint_failed";
+// On a widget whose last paint failed: how many paints in a row have failed. It goes with the
+// widget.
+constexpr const char* kFailedPaints = "_kv_failed_paints";
 
-void paintOnceMore(QWidget* widget)
+// The timer of a widget's further paint, a child of the widget.
+const QString kRetryTimer = QStringLiteral("_kv_paint_retry");
+
+QTimer* retryTimerOf(QWidget* widget)
 {
-    if (widget->property(kLastPaintFailed).toBool())
-        return;  // the paint that failed was already the one more
-    widget->setProperty(kLastPaintFailed, true);
-    QTimer::singleShot(0, widget, [widget] { widget->update(); });
+    return widget->findChild<QTimer*>(kRetryTimer, Qt::FindDirectChildrenOnly);
+}
+
+void paintAgainLater(QWidget* widget)
+{
+    const int failed = widget->property(kFailedPaints).toInt() + 1;
+    widget->setProperty(kFailedPaints, failed);
+    QTimer* retry = retryTimerOf(widget);
+    if (!retry) {
+        retry = new QTimer(widget);
+        retry->setObjectName(kRetryTimer);
+        retry->setSingleShot(true);
+        QObject::connect(retry, &QTimer::timeout, widget, [widget] { widget->update(); });
+    }
+    if (!retry->isActive())
+        retry->start(retry_delay_ms(failed));
 }
 
 void paintSucceeded(QWidget* widget)
 {
-    if (widget->property(kLastPaintFailed).isValid())
-        widget->setProperty(kLastPaintFailed, QVariant());
+    if (!widget->property(kFailedPaints).isValid())
+        return;
+    widget->setProperty(kFailedPaints, QVariant());
+    delete retryTimerOf(widget);
 }
 
 }  // namespace
+
+int retry_delay_ms(int failedPaints)
+{
+    if (failedPaints <= 1)
+        return 0;
+    const int doublings = std::min(failedPaints - 2, 16);
+    return std::min(app_const::FIRST_PAINT_RETRY_WAIT_MS << doublings,
+                    app_const::LONGEST_PAINT_RETRY_WAIT_MS);
+}
 
 PaintDelivery::PaintDelivery(QObject* receiver) : receiver_(receiver), outer_(g_current)
 {
@@ -42,11 +73,11 @@ PaintDelivery::~PaintDelivery()
         return;
     try {
         if (failed_)
-            paintOnceMore(widget);
+            paintAgainLater(widget);
         else
             paintSucceeded(widget);
     } catch (...) {
-        // Without room to remember the widget, it is not painted once more.
+        // Without room to remember the widget, it is not painted again.
     }
 }
 

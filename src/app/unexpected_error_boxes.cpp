@@ -1,22 +1,32 @@
 #include "app/unexpected_error_boxes.h"
 
+#include "app/app_constants.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <string>
 #include <utility>
 
 namespace {
 
-QString withCount(const QString& text, int count)
+QString withCount(const QString& text, long long count)
 {
     if (count < 2)
         return text;
-    return text + QStringLiteral("\nThis error occurred %1 times before this box could open.\n")
+    return text + QStringLiteral("\nErrors of this kind (the same type, thrown at the same place) "
+                                 "occurred %1 times before this box could open; the first is "
+                                 "shown.\n")
                       .arg(count);
+}
+
+QString furtherErrorsText(long long count)
+{
+    return QStringLiteral("%1 further errors occurred while the boxes before this one waited. The "
+                          "log has them.\n")
+        .arg(count);
 }
 
 }  // namespace
@@ -26,7 +36,7 @@ UnexpectedErrorBoxes::UnexpectedErrorBoxes(std::function<void(const QString&)> s
 {
 }
 
-void UnexpectedErrorBoxes::report(const QString& key, const QString& text, bool inDrawing)
+void UnexpectedErrorBoxes::report(const QString& key, const QString& text)
 {
     if (open_ && key == openKey_) {
         ++foldedIntoOpen_;
@@ -36,21 +46,22 @@ void UnexpectedErrorBoxes::report(const QString& key, const QString& text, bool 
                                    [&](const Waiting& w) { return w.key == key; });
     if (same != waiting_.end())
         ++same->count;
-    else
+    else if (waiting_.size() < app_const::MOST_WAITING_ERROR_BOXES)
         waiting_.push_back({key, text, 1});
-    if (open_)
-        return;  // shown once the open box has closed
-    if (inDrawing)
-        showWaitingSoon();
     else
-        showWaiting();
+        ++notWaiting_;
+    showWaitingSoon();
+}
+
+void UnexpectedErrorBoxes::showNow(const QString& text) noexcept
+{
+    showOne(text);
 }
 
 void UnexpectedErrorBoxes::showWaitingSoon()
 {
-    if (showScheduled_)
-        return;
-    // A queued call runs from the event loop, once the drawing that failed has ended.
+    if (showScheduled_ || open_)
+        return;  // a box open now shows the waiting ones once it has closed
     showScheduled_ = QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [this] {
@@ -62,20 +73,33 @@ void UnexpectedErrorBoxes::showWaitingSoon()
 
 void UnexpectedErrorBoxes::showWaiting()
 {
-    while (!open_ && !waiting_.empty()) {
-        Waiting next = std::move(waiting_.front());
-        waiting_.pop_front();
-        open_ = true;
-        openKey_ = next.key;
-        foldedIntoOpen_ = 0;
-        try {
-            show_(withCount(next.text, next.count));
-        } catch (...) {
-            // A box that cannot be shown is given up; the error has been logged.
+    while (!open_ && (!waiting_.empty() || notWaiting_ > 0)) {
+        QString text;
+        if (!waiting_.empty()) {
+            Waiting next = std::move(waiting_.front());
+            waiting_.pop_front();
+            openKey_ = next.key;
+            text = withCount(next.text, next.count);
+        } else {
+            openKey_.clear();
+            text = furtherErrorsText(std::exchange(notWaiting_, 0));
         }
+        open_ = true;
+        foldedIntoOpen_ = 0;
+        showOne(text);
         open_ = false;
         if (foldedIntoOpen_ > 0)
-            spdlog::warn("The error of the box just closed occurred " +
-                         std::to_string(foldedIntoOpen_) + " more times while it was open");
+            spdlog::warn("The error of the box just closed occurred {} more times while it was "
+                         "open",
+                         foldedIntoOpen_);
+    }
+}
+
+void UnexpectedErrorBoxes::showOne(const QString& text) noexcept
+{
+    try {
+        show_(text);
+    } catch (...) {
+        // A box that cannot be shown is given up; the error has been logged.
     }
 }

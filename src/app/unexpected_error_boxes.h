@@ -1,15 +1,21 @@
 #pragma once
 
-// The "Unexpected Error" boxes of the unhandled-error hook, one at a time. A box runs a modal
-// loop: opened inside a drawing, that loop would run the event loop while the drawing is half
-// done (QCustomPlot drops a replot asked for meanwhile, a widget's painter stays open), and a box
-// opened inside another box's loop nests ever deeper while an error recurs. So a box opens only
-// when no other is open and no drawing runs; until then it waits, and an error that repeats
-// the open or a waiting one (same type, message and throw site) adds to its count instead of
-// opening a box of its own.
+// The "Unexpected Error" boxes of the unhandled-error hook. A box runs a modal loop: opened in
+// the middle of our code (a paint, a replot, the plot's update of the table), that code would
+// stay half done behind the box, holding what it holds, and a box opened inside another box's
+// loop nests ever deeper while an error recurs. So a box is never opened where the error is
+// reported: it waits for the event loop, once the code that failed has returned, and for the
+// box before it to close. Only at a terminate, where no event loop comes again, is it shown at
+// once.
+//
+// An error storm leaves the user only a few boxes to answer. Errors of one kind (the same type,
+// thrown at the same place, whatever their messages) share one box, which shows the first and
+// counts the others; and only a few boxes wait at a time: errors beyond those are counted into
+// a last box that points to the log.
 
 #include <QString>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 
@@ -18,24 +24,28 @@ public:
     // `show` shows one box modally and returns once it has been closed.
     explicit UnexpectedErrorBoxes(std::function<void(const QString& text)> show);
 
-    // The box for an error: shown now, or when `inDrawing`, later from the event loop. `key`
-    // tells repeats of one error apart from other errors.
-    void report(const QString& key, const QString& text, bool inDrawing);
+    // The box for an error of kind `key`, from the event loop.
+    void report(const QString& key, const QString& text);
+
+    // The box for the error that ends the process, shown now, whatever else is open or waiting.
+    void showNow(const QString& text) noexcept;
 
 private:
     struct Waiting {
         QString key;
         QString text;
-        int count = 1;
+        long long count = 1;
     };
 
     void showWaiting();
     void showWaitingSoon();
+    void showOne(const QString& text) noexcept;
 
     std::function<void(const QString&)> show_;
     std::deque<Waiting> waiting_;
+    long long notWaiting_ = 0;  // errors counted into the last box
     bool open_ = false;
     bool showScheduled_ = false;
     QString openKey_;
-    int foldedIntoOpen_ = 0;
+    long long foldedIntoOpen_ = 0;
 };

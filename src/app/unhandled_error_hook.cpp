@@ -3,22 +3,27 @@
 #include "shims/slot_guard.h"
 #include "shims/throw_trace.h"
 
+#include "app/app_constants.h"
 #include "app/error_text.h"
 #include "app/failed_paints.h"
+#include "app/repeated_errors.h"
 #include "app/unexpected_error_boxes.h"
-#include "plot/drawing_repair.h"
 #include "shims/ui_seam.h"
 
 #include <QEvent>
 #include <QMetaEnum>
 #include <QThread>
+#include <QTimer>
 
 #include <spdlog/spdlog.h>
 
 #include <cxxabi.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -42,22 +47,146 @@ UnexpectedErrorBoxes& boxes()
     return shown;
 }
 
-// What makes two reports the same error: type, message and the frame that threw (the last
-// file frame; the delivery line after it may differ).
-QString errorKey(const QString& exctype, const QString& value, const QStringList& tb)
-{
-    QString throwSite;
-    for (auto frame = tb.crbegin(); frame != tb.crend() && throwSite.isEmpty(); ++frame)
-        if (frame->startsWith(QLatin1String("  File ")))
-            throwSite = *frame;
-    return exctype + QLatin1Char('\n') + value + QLatin1Char('\n') + throwSite;
-}
-
 // A box needs the application object and its thread.
 bool canShowBox()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return qobject_cast<const QApplication*>(app) && QThread::currentThread() == app->thread();
+}
+
+// When the box of an error is shown.
+enum class BoxAt {
+    EventLoop,  // once the code that failed has returned
+    Now,        // the process ends
+};
+
+// ---- Repeats ----------------------------------------------------------------------------------
+
+std::mutex g_repeatsLock;
+bool g_summaryScheduled = false;  // under the lock
+
+RepeatedErrors& repeats()
+{
+    static RepeatedErrors seen(app_const::REMEMBERED_ERRORS);
+    return seen;
+}
+
+}  // namespace
+
+void log_counted_repeats() noexcept
+{
+    try {
+        QStringList lines;
+        {
+            const std::lock_guard<std::mutex> lock(g_repeatsLock);
+            g_summaryScheduled = false;
+            lines = repeats().takeSummaries();
+        }
+        for (const QString& line : lines)
+            spdlog::error(line.toStdString());
+    } catch (...) {
+        // The counts are lost; each error's first occurrence was logged whole.
+    }
+}
+
+namespace {
+
+// Counted repeats are logged now and then from the event loop, and when the process ends.
+void scheduleRepeatSummary()
+{
+    if (!canShowBox())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(g_repeatsLock);
+        if (g_summaryScheduled || !repeats().anyRepeatsCounted())
+            return;
+        g_summaryScheduled = true;
+    }
+    QTimer::singleShot(app_const::REPEATED_ERRORS_SUMMARY_MS, QCoreApplication::instance(),
+                       log_counted_repeats);
+}
+
+// The throw site: the innermost file frame (a delivery line after it may differ).
+QString throwSite(const QStringList& tb)
+{
+    for (auto frame = tb.crbegin(); frame != tb.crend(); ++frame)
+        if (frame->startsWith(QLatin1String("  File ")))
+            return frame->trimmed();
+    return QString();
+}
+
+// True when this is the error's first occurrence, to be logged with its trace.
+bool firstOccurrence(const QString& key, const QString& exctype, const QString& value,
+                     const QString& site)
+{
+    QString description = value.isEmpty() ? exctype : exctype + QStringLiteral(": ") + value;
+    if (!site.isEmpty())
+        description += QStringLiteral(" (thrown at ") + site + QLatin1Char(')');
+    const std::lock_guard<std::mutex> lock(g_repeatsLock);
+    return repeats().occurred(key, description);
+}
+
+// ---- The report, step by step, each with a fallback -------------------------------------------
+
+// The last resort when even a short record could not be made: a fixed text.
+void logUnnamed(const char* type, const char* what) noexcept
+{
+    try {
+        spdlog::error("Unhandled exception (its report failed): {}: {}", type, what);
+        return;
+    } catch (...) {
+    }
+    static const char kText[] = "Unhandled exception (its report and its log record failed)\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+}
+
+// Logs the error and asks for its box; false when nothing could be logged.
+bool logAndShow(const QString& exctype, const QString& value, const QStringList& tb,
+                BoxAt when) noexcept
+{
+    bool logged = false;
+    QString key = exctype;
+    try {
+        const QString site = throwSite(tb);
+        key = exctype + QLatin1Char('\n') + site;
+        const bool first = firstOccurrence(key, exctype, value, site);
+        // The error that ends the process is logged whole, whether or not it occurred before.
+        if (first || when == BoxAt::Now)
+            spdlog::error("Unhandled exception\n" +
+                          format_trace_text(exctype, value, tb).toStdString());
+        else
+            scheduleRepeatSummary();
+        logged = true;
+    } catch (...) {
+    }
+    if (!logged) {
+        try {
+            spdlog::error("Unhandled exception (its trace could not be formatted)\n{}: {}",
+                          exctype.toStdString(), value.toStdString());
+            logged = true;
+        } catch (...) {
+        }
+    }
+
+    try {
+        if (!canShowBox())
+            return logged;
+        if (failed_paints::painting())
+            failed_paints::paint_failed();
+        QString text;
+        try {
+            text = format_trace_text(exctype, value, tb);
+        } catch (...) {
+            text = value.isEmpty() ? exctype : exctype + QStringLiteral(": ") + value;
+        }
+        if (when == BoxAt::Now)
+            boxes().showNow(text);
+        else
+            boxes().report(key, text);
+    } catch (...) {
+        // The error has been logged; it goes without a box.
+    }
+    return logged;
 }
 
 QString eventTypeName(QEvent::Type type)
@@ -77,6 +206,57 @@ QStringList framesWhereThrown(const std::exception_ptr& error)
            throw_trace::current_frames();
 }
 
+// The event whose delivery the error escaped.
+struct Delivery {
+    QEvent::Type type;
+    const char* receiverClass;
+};
+
+void reportCaught(const std::exception_ptr& error, const std::optional<Delivery>& delivery,
+                  BoxAt when) noexcept
+{
+    // What can be had without allocating first, for the fallbacks.
+    const std::type_info* type = nullptr;
+    const char* what = "";
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            type = &typeid(e);
+            what = e.what();
+        } catch (...) {
+            type = abi::__cxa_current_exception_type();
+        }
+    }
+    const char* const rawType = type ? type->name() : "unknown exception";
+
+    QString typeName;
+    QString message;
+    QStringList frames;
+    try {
+        try {
+            typeName = type ? demangled_type_name(*type) : QStringLiteral("unknown exception");
+        } catch (...) {
+            typeName = QString::fromLatin1(rawType);
+        }
+        message = QString::fromUtf8(what);
+        try {
+            frames = framesWhereThrown(error);
+            if (delivery)
+                frames << QStringLiteral("  While delivering %1 to %2")
+                              .arg(eventTypeName(delivery->type),
+                                   QString::fromLatin1(delivery->receiverClass));
+        } catch (...) {
+            frames.clear();
+        }
+    } catch (...) {
+        logUnnamed(rawType, what);
+        return;
+    }
+    if (!logAndShow(typeName, message, frames, when))
+        logUnnamed(rawType, what);
+}
+
 std::atomic<bool> g_terminating{false};
 std::terminate_handler g_previousTerminate = nullptr;
 
@@ -84,7 +264,8 @@ std::terminate_handler g_previousTerminate = nullptr;
 {
     const std::exception_ptr error = std::current_exception();
     if (error && !g_terminating.exchange(true)) {
-        report_unhandled_exception(error, framesWhereThrown(error));
+        reportCaught(error, std::nullopt, BoxAt::Now);
+        log_counted_repeats();
         std::_Exit(EXIT_FAILURE);
     }
     if (g_previousTerminate)
@@ -104,36 +285,15 @@ QString format_trace_text(const QString& exctype, const QString& value, const QS
     return text;
 }
 
-void qt_exception_hook(const QString& exctype, const QString& value, const QStringList& tb)
+void qt_exception_hook(const QString& exctype, const QString& value, const QStringList& tb) noexcept
 {
-    spdlog::error("Unhandled exception\n" + format_trace_text(exctype, value, tb).toStdString());
-    try {
-        if (!canShowBox())
-            return;
-        const bool inPaint = failed_paints::painting();
-        if (inPaint)
-            failed_paints::paint_failed();
-        boxes().report(errorKey(exctype, value, tb), format_trace_text(exctype, value, tb),
-                       inPaint || plot_drawing::any_replot_running());
-    } catch (...) {
-        // Reporting must never raise a second error.
-    }
+    if (!logAndShow(exctype, value, tb, BoxAt::EventLoop))
+        logUnnamed("unknown exception", "");
 }
 
-void report_unhandled_exception(const std::exception_ptr& error, const QStringList& frames)
+void report_unhandled_exception(const std::exception_ptr& error) noexcept
 {
-    QString type = QStringLiteral("unknown exception");
-    QString value;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        type = demangled_type_name(typeid(e));
-        value = QString::fromUtf8(e.what());
-    } catch (...) {
-        if (const std::type_info* thrown = abi::__cxa_current_exception_type())
-            type = demangled_type_name(*thrown);
-    }
-    qt_exception_hook(type, value, frames);
+    reportCaught(error, std::nullopt, BoxAt::EventLoop);
 }
 
 void install_unhandled_error_hook()
@@ -144,9 +304,18 @@ void install_unhandled_error_hook()
         previous != onTerminate)
         g_previousTerminate = previous;
     // Errors that the other modules' slots catch at the Qt boundary end here too.
-    slot_guard::set_error_sink([](const std::exception_ptr& error) {
-        report_unhandled_exception(error, framesWhereThrown(error));
-    });
+    slot_guard::set_error_sink(report_unhandled_exception);
+    static QMetaObject::Connection summaryAtQuit;
+    QObject::disconnect(summaryAtQuit);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        summaryAtQuit =
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, log_counted_repeats);
+}
+
+void forget_reported_errors()
+{
+    const std::lock_guard<std::mutex> lock(g_repeatsLock);
+    repeats() = RepeatedErrors(app_const::REMEMBERED_ERRORS);
 }
 
 UnexpectedErrorBox set_unexpected_error_box(UnexpectedErrorBox box)
@@ -167,11 +336,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        QStringList frames = framesWhereThrown(error);
-        frames << QStringLiteral("  While delivering %1 to %2")
-                      .arg(eventTypeName(type), QString::fromLatin1(receiverClass));
-        report_unhandled_exception(error, frames);
+        reportCaught(std::current_exception(), Delivery{type, receiverClass}, BoxAt::EventLoop);
         return false;
     }
 }

@@ -1,10 +1,12 @@
 #include "plot/drawing_repair.h"
 
+#include "shims/slot_guard.h"
+
 #include <QApplication>
 #include <QPaintEngine>
 #include <QPixmap>
 
-#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -53,20 +55,30 @@ void endOpenPainter(QCPPaintBufferPixmap& buffer)
     delete painter;
 }
 
+// Set on a plot from a failed drawing until a replot has run to its end.
+constexpr const char* kRedrawAsked = "_kv_redraw_after_failure";
+
+// The paint buffers hold the plot half drawn, and the next paint (an expose) would show them so:
+// a replot draws them whole. Asked for once: when that replot fails as well, the plot waits for
+// the next one anything asks for, rather than failing and asking in a loop.
+void redrawOnce(QCustomPlot& plot)
+{
+    if (plot.property(kRedrawAsked).toBool())
+        return;
+    plot.setProperty(kRedrawAsked, true);
+    auto done = std::make_shared<QMetaObject::Connection>();
+    *done = slot_guard::connect(&plot, &QCustomPlot::afterReplot, &plot, [&plot, done] {
+        plot.setProperty(kRedrawAsked, QVariant());
+        QObject::disconnect(*done);
+    });
+    plot.replot(QCustomPlot::rpQueuedReplot);
+}
+
 }  // namespace
 
 namespace plot_drawing {
 
 bool replot_running(QCustomPlot& plot) { return PlotInternals::replotting(plot); }
-
-bool any_replot_running()
-{
-    const QWidgetList widgets = QApplication::allWidgets();
-    return std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) {
-        auto* plot = qobject_cast<QCustomPlot*>(widget);
-        return plot && replot_running(*plot);
-    });
-}
 
 void end_failed_drawing(QCustomPlot& plot)
 {
@@ -76,6 +88,7 @@ void end_failed_drawing(QCustomPlot& plot)
             endOpenPainter(*pixmapBuffer);
     PlotInternals::replotting(plot) = false;
     ask_again_for_dropped_replot(plot);
+    redrawOnce(plot);
 }
 
 void ask_again_for_dropped_replot(QCustomPlot& plot)

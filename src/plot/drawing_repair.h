@@ -6,8 +6,8 @@
 // and the painter open, so the buffer can be neither cleared nor drawn on again: the plot would
 // never draw again while the rest of the window goes on. Every drawing the plot starts runs under
 // repairing_failure, which ends both before the error goes on to be reported; the next replot
-// then draws everything. The failed drawing is not retried at once, so an error that recurs is
-// not reported in a loop.
+// then draws everything, and one is asked for, from the event loop. A replot that fails again
+// asks for none, so an error that recurs is not reported in a loop.
 
 #include <qcustomplot.h>
 
@@ -16,12 +16,9 @@ namespace plot_drawing {
 // True while a replot of `plot` runs.
 bool replot_running(QCustomPlot& plot);
 
-// True while a replot of any plot runs: a modal box opened now would leave that plot mid-replot
-// behind it, dropping the replots asked for meanwhile.
-bool any_replot_running();
-
 // Ends the painters left open on `plot`'s paint buffers and clears the replot's running mark;
-// then asks again for a replot that was asked for meanwhile (ask_again_for_dropped_replot).
+// then asks again for a replot that was asked for meanwhile (ask_again_for_dropped_replot), and
+// for one more that draws the half-drawn buffers whole, unless that one is what failed.
 void end_failed_drawing(QCustomPlot& plot);
 
 // QCustomPlot marks a queued replot as asked for until it runs; a queued replot that arrives

@@ -16,7 +16,7 @@ ErrorSink& sink()
     return current;
 }
 
-std::string describe(const std::exception_ptr& error)
+const char* messageOf(const std::exception_ptr& error) noexcept
 {
     try {
         std::rethrow_exception(error);
@@ -38,12 +38,21 @@ void report(const std::exception_ptr& error) noexcept
             sink()(error);
             return;
         }
-        std::string text = "Error in a slot or event handler: " + describe(error);
+    } catch (...) {
+        // The sink's own report failed: the error is logged here instead.
+    }
+    try {
+        std::string text = std::string("Error in a slot or event handler: ") + messageOf(error);
         for (const QString& frame : throw_trace::frames_of(error))
             text += "\n" + frame.toStdString();
         spdlog::error(text);
     } catch (...) {
-        // Reporting must never raise a second error.
+        try {
+            spdlog::error("Error in a slot or event handler (its trace could not be formatted): {}",
+                          messageOf(error));
+        } catch (...) {
+            // Nothing is left to report it with.
+        }
     }
 }
 

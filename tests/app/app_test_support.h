@@ -9,6 +9,8 @@
 #include "png_bytes.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 #include <QtGlobal>
 
@@ -51,11 +53,21 @@ protected:
 // slot guard's own log line back afterwards, however the test ends.
 class InstalledErrorHook {
 public:
-    InstalledErrorHook() { install_unhandled_error_hook(); }
+    InstalledErrorHook()
+    {
+        install_unhandled_error_hook();
+        forget_reported_errors();
+    }
     ~InstalledErrorHook() { slot_guard::set_error_sink({}); }
     InstalledErrorHook(const InstalledErrorHook&) = delete;
     InstalledErrorHook& operator=(const InstalledErrorHook&) = delete;
 };
+
+// The hook's boxes open from the event loop, once the code that failed has returned: lets them.
+inline void showWaitingErrorBoxes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 inline bool sameReal(double a, double b)
 {

@@ -1,6 +1,8 @@
-// The hook's boxes never open inside a paint or inside one another, and a widget whose paint
-// failed is painted once more, but not in a loop.
+// The hook's boxes open from the event loop, never inside the code that failed or inside one
+// another; an error storm leaves only a few to answer; a widget whose paint failed is painted
+// again, ever more slowly while its paints fail, and a plot whose replot failed is replotted once.
 
+#include "app/failed_paints.h"
 #include "app/unhandled_error_hook.h"
 #include "app_test_support.h"
 #include "log_capture.h"
@@ -76,10 +78,11 @@ private:
     UnexpectedErrorBox previous_;
 };
 
-void report(const char* message)
+// An error thrown at line `line` of a.cpp: errors of one line are of one kind.
+void report(const QString& message, int line = 1)
 {
-    qt_exception_hook(QStringLiteral("std::runtime_error"), QString::fromLatin1(message),
-                      {QStringLiteral("  File \"a.cpp\", line 1, in f()")});
+    qt_exception_hook(QStringLiteral("std::runtime_error"), message,
+                      {QStringLiteral("  File \"a.cpp\", line %1, in f()").arg(line)});
 }
 
 // Lets the event loop run for `ms` milliseconds.
@@ -91,6 +94,17 @@ void pumpFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Lets the event loop run until `done` holds, for at most 10 s: the first trace of a process
+// takes a while to name its frames.
+template <typename Done>
+void pumpUntil(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 }  // namespace
 
 TEST(UnexpectedErrorBoxes, AnErrorWhileABoxIsOpenWaitsForItToClose)
@@ -98,10 +112,12 @@ TEST(UnexpectedErrorBoxes, AnErrorWhileABoxIsOpenWaitsForItToClose)
     LogCapture log;
     BoxWatch boxes;
     boxes.whileOpen = [] {
-        report("second");
-        report("third");
+        report("second", 2);
+        report("third", 3);
     };
-    report("first");
+    report("first", 1);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "not inside the code that failed";
+    pumpFor(100);
 
     EXPECT_EQ(boxes.mostOpen, 1);
     ASSERT_EQ(boxes.shown.size(), 3);
@@ -111,27 +127,67 @@ TEST(UnexpectedErrorBoxes, AnErrorWhileABoxIsOpenWaitsForItToClose)
     EXPECT_EQ(log.count("Unhandled exception"), 3);
 }
 
-// The one change to "one box per error": repeats of the open box's error, and of an error
-// already waiting, add to a count instead of opening box after box; each is still logged.
-TEST(UnexpectedErrorBoxes, RepeatsOfTheOpenOrAWaitingErrorAreCountedNotShownAgain)
+// The one change to "one box and one record per error": errors of one kind (the same type,
+// thrown at the same place), whatever their messages, share the open box or a waiting one, which
+// shows the first message and counts the others; only the first is logged with its trace, the
+// others are counted into a line of their own.
+TEST(UnexpectedErrorBoxes, ErrorsOfOneKindShareABoxAndARecordWhateverTheirMessages)
 {
     LogCapture log;
     BoxWatch boxes;
     boxes.whileOpen = [] {
-        report("recurring");
-        report("recurring");
-        report("other");
-        report("other");
-        report("other");
+        report("tick 1", 1);
+        report("tick 2", 1);
+        report("row 3 failed", 2);
+        report("row 4 failed", 2);
+        report("row 5 failed", 2);
     };
-    report("recurring");
+    report("tick 0", 1);
+    pumpFor(100);
 
     ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_TRUE(boxes.shown[0].endsWith("std::runtime_error: recurring\n"));
-    EXPECT_TRUE(boxes.shown[1].contains("std::runtime_error: other\n"));
-    EXPECT_TRUE(boxes.shown[1].endsWith("This error occurred 3 times before this box could open.\n"));
-    EXPECT_EQ(log.count("Unhandled exception"), 6);
+    EXPECT_TRUE(boxes.shown[0].endsWith("std::runtime_error: tick 0\n"));
+    EXPECT_TRUE(boxes.shown[1].contains("std::runtime_error: row 3 failed\n"));
+    EXPECT_TRUE(boxes.shown[1].endsWith("occurred 3 times before this box could open; the first "
+                                        "is shown.\n"));
+    EXPECT_EQ(log.count("Traceback"), 2);
     EXPECT_EQ(log.count("occurred 2 more times while it was open"), 1);
+
+    log_counted_repeats();
+    EXPECT_EQ(log.count("Unhandled exception repeated 2 more times (its trace was logged the first "
+                        "time); the last: std::runtime_error: tick 2 (thrown at File \"a.cpp\", "
+                        "line 1, in f())"),
+              1);
+    EXPECT_EQ(log.count("repeated 2 more times"), 2) << "and the rows' line";
+    log_counted_repeats();
+    EXPECT_EQ(log.count("repeated"), 2) << "counted once";
+}
+
+// Errors of many kinds while a box is open: a few wait, and the rest are counted into one last box
+// that points to the log; nothing more is kept for them.
+TEST(UnexpectedErrorBoxes, AStormLeavesOnlyAFewBoxesToAnswer)
+{
+    LogCapture log;
+    BoxWatch boxes;
+    constexpr int kKinds = 10;
+    constexpr int kEach = 20;
+    boxes.whileOpen = [] {
+        for (int n = 0; n < kEach; ++n)
+            for (int line = 1; line <= kKinds; ++line)
+                report(QStringLiteral("error %1 of line %2").arg(n).arg(line), line);
+    };
+    report("the first", 100);
+    pumpFor(100);
+
+    ASSERT_EQ(boxes.shown.size(), 5) << "the open box, three waiting, and the last";
+    for (int line = 1; line <= 3; ++line) {
+        EXPECT_TRUE(boxes.shown[line].contains(QStringLiteral("error 0 of line %1\n").arg(line)));
+        EXPECT_TRUE(boxes.shown[line].contains("occurred 20 times"));
+    }
+    EXPECT_EQ(boxes.shown[4], "140 further errors occurred while the boxes before this one "
+                              "waited. The log has them.\n");
+    EXPECT_EQ(boxes.mostOpen, 1);
+    EXPECT_EQ(log.count("Traceback"), 1 + kKinds);
 }
 
 namespace {
@@ -169,15 +225,38 @@ TEST_F(FailedPaints, TheBoxOpensAfterThePaintAndTheWidgetIsPaintedOnceMore)
     EXPECT_EQ(widget.paints, paintsBefore + 2) << "the failed paint, then one more";
 }
 
-TEST_F(FailedPaints, APaintThatFailsAgainAsksForNoFurtherPaint)
+// While its paints fail, a widget is painted again ever more slowly, never in a loop; once they
+// succeed again, it is whole and nothing more is asked for.
+TEST_F(FailedPaints, AWidgetWhosePaintsKeepFailingIsPaintedAgainEverMoreSlowlyUntilOneSucceeds)
 {
     widget.failing = 1000;
     widget.repaint();
-    pumpFor(300);
-
-    EXPECT_EQ(widget.paints, paintsBefore + 2) << "the failed paint and one more, no loop";
+    // Once more at once, then after 250 ms.
+    pumpUntil([&] { return widget.paints >= paintsBefore + 3; });
+    const int failedSoFar = widget.paints;
+    pumpFor(1000);
+    // Then after 500 and 1000 ms more: at most two paints in that second, never a loop.
+    EXPECT_LE(widget.paints, failedSoFar + 2);
     EXPECT_EQ(boxes.openedInPaint, 0);
     EXPECT_EQ(boxes.mostOpen, 1);
+
+    widget.failing = 0;
+    const int beforeRecovery = widget.paints;
+    pumpUntil([&] { return widget.paints > beforeRecovery; });
+    EXPECT_EQ(widget.paints, beforeRecovery + 1) << "painted again, whole";
+    pumpFor(1000);
+    EXPECT_EQ(widget.paints, beforeRecovery + 1) << "nothing more asked for";
+}
+
+TEST(PaintRetries, TheWaitsDoubleUpToTheLongest)
+{
+    const struct {
+        int failedPaints;
+        int waitMs;
+    } cases[] = {{1, 0}, {2, 250}, {3, 500}, {4, 1000}, {5, 2000}, {7, 8000}, {8, 8000},
+                 {1000, 8000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(failed_paints::retry_delay_ms(c.failedPaints), c.waitMs) << c.failedPaints;
 }
 
 // Code of ours that a replot runs outside any paint (a slot of the replot's signals): its box
@@ -218,4 +297,67 @@ TEST(UnexpectedErrorBoxes, AFailureInsideAReplotOpensItsBoxAfterTheReplot)
     plot.replot(QCustomPlot::rpQueuedReplot);
     pumpFor(100);
     EXPECT_EQ(replots, before + 1) << "later replots run";
+}
+
+namespace {
+
+// Repaired as the viewer's plot is: every drawing it starts runs under repairing_failure.
+class RepairedPlot : public QCustomPlot {
+protected:
+    bool event(QEvent* event) override
+    {
+        return plot_drawing::repairing_failure(*this, [&] { return QCustomPlot::event(event); });
+    }
+};
+
+// Fails to draw while `failing` drawings remain.
+class FailingItem : public QCPAbstractItem {
+public:
+    explicit FailingItem(QCustomPlot* plot) : QCPAbstractItem(plot) {}
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+    int failing = 0;
+
+protected:
+    void draw(QCPPainter*) override
+    {
+        if (failing > 0) {
+            --failing;
+            throw std::runtime_error("an item failed to draw");
+        }
+    }
+};
+
+}  // namespace
+
+// A replot that failed leaves the paint buffers half drawn, which the next paint would show: the
+// plot is replotted once more from the event loop. When that replot fails too, nothing more is
+// asked for.
+TEST(FailedReplots, APlotWhoseReplotFailedIsReplottedOnceMore)
+{
+    const apptest::InstalledErrorHook hook;
+    LogCapture log;
+    BoxWatch boxes;
+    RepairedPlot plot;
+    plot.resize(200, 100);
+    auto* item = new FailingItem(&plot);
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+
+    item->failing = 1;
+    plot.replot(QCustomPlot::rpQueuedReplot);
+    pumpUntil([&] { return replots > 0; });
+    EXPECT_EQ(item->failing, 0);
+    EXPECT_EQ(replots, 1) << "replotted once more, whole";
+
+    item->failing = 1000;
+    plot.replot(QCustomPlot::rpQueuedReplot);
+    pumpUntil([&] { return item->failing < 999; });
+    pumpFor(200);
+    EXPECT_EQ(item->failing, 998) << "the replot that failed and one more, no loop";
+    EXPECT_EQ(replots, 1);
+
+    item->failing = 0;
+    plot.replot(QCustomPlot::rpQueuedReplot);
+    pumpUntil([&] { return replots > 1; });
+    EXPECT_EQ(replots, 2) << "the next replot asked for draws again";
 }

@@ -409,6 +409,7 @@ public:
             script.answerFileName(target);
             emit tab_->graph_widget->customContextMenuRequested(QPoint(10, 10));
         }
+        apptest::showWaitingErrorBoxes();
         EXPECT_EQ(script.boxes().size(), 1u);
         if (script.boxes().empty())
             return {};

@@ -9,14 +9,18 @@
 
 #include <QEvent>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -62,6 +66,7 @@ TEST(UnhandledErrorHook, ErrorInASlotIsReportedOnceAndTheLoopGoesOn)
     QObject context;
     QTimer::singleShot(0, &context, [] { throw std::runtime_error("boom in slot"); });
     EXPECT_TRUE(runLoopOnce(&context));
+    apptest::showWaitingErrorBoxes();
 
     EXPECT_EQ(log.count("Unhandled exception"), 1);
     ASSERT_EQ(script.boxes().size(), 1u);
@@ -81,7 +86,9 @@ TEST(UnhandledErrorHook, ErrorInASlotIsReportedOnceAndTheLoopGoesOn)
     EXPECT_EQ(records[0].second, "Unhandled exception\n" + box.text.toStdString());
 }
 
-TEST(UnhandledErrorHook, EachErrorOfAnEventHandlerIsReportedOnce)
+// Two errors of one kind (the same type, thrown at the same place): the first is logged with its
+// trace, the second counted; they share one box, which says how many there were.
+TEST(UnhandledErrorHook, RepeatsOfAnEventHandlersErrorShareItsRecordAndBox)
 {
     LogCapture log;
     ui_seam::Script script;
@@ -89,14 +96,22 @@ TEST(UnhandledErrorHook, EachErrorOfAnEventHandlerIsReportedOnce)
     QCoreApplication::postEvent(&receiver, new QEvent(ThrowingReceiver::kBoom));
     QCoreApplication::postEvent(&receiver, new QEvent(ThrowingReceiver::kBoom));
     EXPECT_TRUE(runLoopOnce(&receiver));
+    apptest::showWaitingErrorBoxes();
 
-    EXPECT_EQ(log.count("Unhandled exception"), 2);
-    ASSERT_EQ(script.boxes().size(), 2u);
-    const QString& text = script.boxes()[1].text;
-    EXPECT_TRUE(text.endsWith("std::invalid_argument: bad event\n"));
+    EXPECT_EQ(log.count("Unhandled exception\n"), 1);
+    EXPECT_EQ(log.count("Traceback"), 1);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    const QString& text = script.boxes()[0].text;
+    EXPECT_TRUE(text.contains("std::invalid_argument: bad event\n"));
+    EXPECT_TRUE(text.contains("occurred 2 times before this box could open")) << text.toStdString();
     // Where it was thrown, then which delivery it ended.
     EXPECT_TRUE(text.contains("ThrowingReceiver::event")) << text.toStdString();
     EXPECT_TRUE(text.contains("  While delivering event 1017 to QObject\n")) << text.toStdString();
+
+    // The repeat is counted into a line of its own when the counts are logged.
+    log_counted_repeats();
+    EXPECT_EQ(log.count("Unhandled exception repeated 1 more times"), 1);
+    EXPECT_EQ(log.count("the last: std::invalid_argument: bad event (thrown at File "), 1);
 }
 
 TEST(UnhandledErrorHook, ErrorOfASignalsSlotEndsThatDeliveryOnly)
@@ -112,6 +127,7 @@ TEST(UnhandledErrorHook, ErrorOfASignalsSlotEndsThatDeliveryOnly)
     });
     source.start(0);
     EXPECT_TRUE(runLoopOnce(&source));
+    apptest::showWaitingErrorBoxes();
     EXPECT_EQ(reached, 1);
     EXPECT_EQ(log.count("Unhandled exception"), 1);
     EXPECT_EQ(script.boxes().size(), 1u);
@@ -174,6 +190,8 @@ TEST_F(HookInstalled, ErrorInASlotShowsWhereItWasThrownThenTypeAndMessage)
     Receiver receiver;
     slot_guard::connect(&emitter, &Emitter::changed, &receiver, &Receiver::refresh_row);
     emitter.announce();
+    EXPECT_TRUE(script.boxes().empty()) << "no box inside the emitter's code";
+    apptest::showWaitingErrorBoxes();
 
     ASSERT_EQ(script.boxes().size(), 1u);
     const QString text = script.boxes()[0].text;
@@ -204,14 +222,17 @@ TEST_F(HookInstalled, AFailingSlotEndsAloneAndIsReportedOnce)
     slot_guard::connect(&emitter, &Emitter::changed, &failing, &Receiver::refresh_row);
     slot_guard::connect(&emitter, &Emitter::changed, &later, &Receiver::count);
     emitter.announce();
+    apptest::showWaitingErrorBoxes();
 
     EXPECT_EQ(later.calls, 1);
     EXPECT_TRUE(emitter.finished);
     EXPECT_EQ(log.count("Unhandled exception"), 1);
     EXPECT_EQ(script.boxes().size(), 1u);
 
-    // The window goes on: the next emission reaches both again.
+    // The window goes on: the next emission reaches both again; its error, a repeat, gets a box
+    // of its own, the first having closed.
     emitter.announce();
+    apptest::showWaitingErrorBoxes();
     EXPECT_EQ(later.calls, 2);
     EXPECT_EQ(script.boxes().size(), 2u);
 }
@@ -235,6 +256,7 @@ TEST_F(HookInstalled, AnEventHandlersGuardReportsTheErrorOnce)
     bool after = false;
     slot_guard::run_guarded([] { throw std::out_of_range("row 99"); });
     after = true;
+    apptest::showWaitingErrorBoxes();
     EXPECT_TRUE(after);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_TRUE(script.boxes()[0].text.endsWith("std::out_of_range: row 99\n"));
@@ -266,6 +288,7 @@ TEST_F(HookInstalled, AnErrorCaughtWhileAnotherUnwindsLeavesTheReportedOnesTrace
 {
     ui_seam::Script script;
     slot_guard::run_guarded(failWhileCleaningUp);
+    apptest::showWaitingErrorBoxes();
 
     ASSERT_EQ(script.boxes().size(), 1u);
     const QString& text = script.boxes()[0].text;
@@ -307,6 +330,7 @@ TEST_F(HookInstalled, ARethrownErrorKeepsItsThrowSiteThoughOthersWereThrownMeanw
 {
     ui_seam::Script script;
     slot_guard::run_guarded(rethrowAfterFiveOthers);
+    apptest::showWaitingErrorBoxes();
 
     ASSERT_EQ(script.boxes().size(), 1u);
     const QString& text = script.boxes()[0].text;
@@ -326,6 +350,7 @@ TEST_F(HookInstalled, AnErrorWhoseThrowWasNotRecordedSaysItsFramesAreWhereItWasC
     ui_seam::Script script;
     // Made without a throw: nothing recorded where it arose.
     slot_guard::report(std::make_exception_ptr(std::runtime_error("made")));
+    apptest::showWaitingErrorBoxes();
 
     ASSERT_EQ(script.boxes().size(), 1u);
     const QStringList lines = script.boxes()[0].text.split('\n', Qt::SkipEmptyParts);
@@ -343,6 +368,17 @@ TEST(UnhandledErrorHook, BeforeTheHookTheGuardLogsTheErrorWithItsTrace)
     EXPECT_TRUE(script.boxes().empty());
     EXPECT_EQ(log.count("Error in a slot or event handler: row 3\n"), 1);
     EXPECT_EQ(log.count("Receiver::refresh_row(int)"), 1);
+}
+
+// Where the hook's report itself fails, the guard logs the error in its place.
+TEST(UnhandledErrorHook, AnErrorWhoseReportFailsIsStillLogged)
+{
+    LogCapture log;
+    const slot_guard::ErrorSink previous = slot_guard::set_error_sink(
+        [](const std::exception_ptr&) { throw std::bad_alloc(); });
+    slot_guard::run_guarded([] { throw std::runtime_error("the original"); });
+    slot_guard::set_error_sink(previous);
+    EXPECT_EQ(log.count("Error in a slot or event handler: the original"), 1);
 }
 
 namespace {
@@ -385,6 +421,51 @@ TEST(UnhandledErrorHookDeathTest, InstalledTwiceAnEndWithoutAnErrorStillReachesT
             std::terminate();
         },
         ::testing::KilledBySignal(SIGABRT), "");
+}
+
+namespace {
+
+class EndsTheProcessInItsPaint : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { []() noexcept { throwLeftMain(); }(); }
+};
+
+}  // namespace
+
+// No event loop comes after a terminate: its box is shown at once, inside the paint or another
+// box, before the process ends.
+TEST(UnhandledErrorHookDeathTest, AnErrorThatEndsTheProcessInsideAPaintShowsItsBoxAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            reportToStderr();
+            install_unhandled_error_hook();
+            EndsTheProcessInItsPaint widget;
+            widget.resize(20, 20);
+            widget.show();
+            QTest::qWaitForWindowExposed(&widget);
+            widget.repaint();
+        },
+        ::testing::ExitedWithCode(1), "BOX\\[Traceback.*std::runtime_error: left main");
+}
+
+TEST(UnhandledErrorHookDeathTest, AnErrorThatEndsTheProcessWhileABoxIsOpenShowsItsBoxAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            reportToStderr();
+            install_unhandled_error_hook();
+            set_unexpected_error_box([](const QString& text) {
+                std::fprintf(stderr, "BOX[%s]\n", text.toUtf8().constData());
+                static bool first = true;
+                if (std::exchange(first, false))
+                    []() noexcept { throwLeftMain(); }();
+            });
+            qt_exception_hook("std::runtime_error", "shown first", {});
+            apptest::showWaitingErrorBoxes();
+        },
+        ::testing::ExitedWithCode(1),
+        "BOX\\[Traceback.*shown first.*BOX\\[Traceback.*std::runtime_error: left main");
 }
 
 #include "test_unhandled_error_hook.moc"

@@ -290,6 +290,7 @@ TEST_F(ViewerTab, FailedSaveIsAnUnexpectedErrorAndTheTabStaysUsable)
     script.answerFileName(dir.filePath("no/such/folder/shot.png"));
     script.answerFileName(dir.filePath("shot.png"));
     emit tab->graph_widget->save_screenshot_signal();
+    apptest::showWaitingErrorBoxes();
     EXPECT_EQ(log.count("Unhandled exception"), 1);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0].title, "Unexpected Error");
