@@ -121,6 +121,7 @@ bool inReplot(Failing f) { return f == Failing::TickLabel || f == Failing::Curve
 bool g_armed = false;
 int g_errors = 0;                             // errors thrown
 ReportStep g_failingStep = ReportStep::None;  // the report step that fails next
+int g_reportStepFailures = 0;
 
 // The log while the error recurs, from its first throw.
 qint64 logSize()
@@ -183,6 +184,7 @@ bool reportStepFails(ReportStep step)
     if (g_failingStep != step)
         return false;
     g_failingStep = ReportStep::None;
+    ++g_reportStepFailures;
     return true;
 }
 
@@ -332,6 +334,7 @@ void endRecurringError()
 void printResults()
 {
     std::fprintf(stderr, "=== errors thrown: %d ===\n", g_errors);
+    std::fprintf(stderr, "=== report steps failed: %d ===\n", g_reportStepFailures);
     g.boxes.printCounts();
     std::fprintf(stderr, "=== replots with new data behind the first box: %d ===\n",
                  g.replotsWithNewDataBehindBox);

@@ -119,6 +119,9 @@ TEST_P(ErrorStorms, TheErrorIsReportedAndTheWindowRecovers)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains("=== still running ==="));
     EXPECT_GE(countOf(run.output, "errors thrown"), 1);
+    // A step that is not called where the stand-in can fail it would make the case vacuous.
+    EXPECT_EQ(countOf(run.output, "report steps failed"),
+              QString(c.driverSettings).contains("KV_REPORT_STEP_FAILS") ? 1 : 0);
     EXPECT_LE(countOf(run.output, "most boxes open at once"), 1);
     EXPECT_EQ(resultOf(run.output, "boxes opened inside a drawing"), "0");
     EXPECT_FALSE(run.output.contains("Recursive repaint detected"));
