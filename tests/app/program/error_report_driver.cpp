@@ -10,6 +10,8 @@
 // asking for replots, as live data would. At the end it prints what it saw as "=== name: value
 // ===" lines and closes the window.
 
+#include "drawings.h"
+#include "error_boxes_seen.h"
 #include "shared/series_load.h"
 #include "viewer_driver.h"
 
@@ -19,36 +21,30 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QStaticText>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
-#include <QWindow>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <stdexcept>
-#include <typeinfo>
 
 namespace spdlog {
 class logger;
 logger* default_logger_raw();
 }  // namespace spdlog
+
+using viewer_driver::childInheriting;
+using viewer_driver::realFunction;
 
 namespace {
 
@@ -100,11 +96,6 @@ bool takeArmed()
     return g_armed.exchange(false);
 }
 
-// QCustomPlot's marks, read as the repair reads them.
-struct PlotMarks : QCustomPlot {
-    static bool replotting(QCustomPlot& plot) { return plot.*(&PlotMarks::mReplotting); }
-};
-
 enum class Stage { Starting, Loading, Preparing, Baseline, Failing, Recovering, Done };
 
 struct Run {
@@ -113,15 +104,11 @@ struct Run {
     QCustomPlot* plot = nullptr;
     QWidget* window = nullptr;
     QPointer<QWidget> target;  // the widget whose paint fails
-    int replots = 0;
-    int replotsAsked = 0;
+    viewer_driver::Replots replots;
     QImage plotBefore;
     QImage targetBefore;
     // Boxes of the hook.
-    int boxes = 0;
-    int mostOpenAtOnce = 0;
-    int openedInsideADrawing = 0;
-    QPointer<QWidget> heldBox;
+    viewer_driver::ErrorBoxesSeen boxes;
     QElapsedTimer held;
     // Exports.
     int exportsStarted = 0;
@@ -139,32 +126,11 @@ void setStage(Stage s)
     g.clock.start();
 }
 
-void askForReplot()
-{
-    g.replotsAsked = g.replots;
-    g.plot->replot(QCustomPlot::rpQueuedReplot);
-}
+void askForReplot() { g.replots.ask(g.plot); }
 
-bool replotDone() { return g.replots > g.replotsAsked; }
+bool replotDone() { return g.replots.doneSinceAsked(); }
 
-template <typename W = QWidget>
-W* childInheriting(QWidget* parent, const char* className)
-{
-    for (W* w : parent->findChildren<W*>())
-        if (w->inherits(className))
-            return w;
-    return nullptr;
-}
-
-// What the window shows of `widget` now, from the backing store, without painting anything.
-QImage onScreen(QWidget* widget)
-{
-    const QPoint at = widget->mapTo(g.window, QPoint(0, 0));
-    return g.window->windowHandle()
-        ->screen()
-        ->grabWindow(g.window->winId(), at.x(), at.y(), widget->width(), widget->height())
-        .toImage();
-}
+QImage onScreen(QWidget* widget) { return viewer_driver::onScreen(g.window, widget); }
 
 QWidget* exportTab() { return childInheriting(g.window, "CsvOutWidget"); }
 
@@ -208,33 +174,6 @@ void repaintTarget()
         child->update();
 }
 
-// As a user drops the file on the viewer: Qt delivers a drop to the widget that accepted the
-// drag's entry.
-void dropSettingsFile()
-{
-    // The viewer tab has no meta-object of its own.
-    QWidget* tab = nullptr;
-    for (QWidget* w : g.window->findChildren<QWidget*>())
-        if (std::strstr(typeid(*w).name(), "ViewerTabWidget"))
-            tab = w;
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(qgetenv("KV_SETTINGS_PNG")))});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tab, &enter);
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tab, &drop);
-}
-
-// The time bar's play/pause button: the only push button with an icon and no text.
-void toggleLiveView()
-{
-    QWidget* bar = childInheriting(g.window, "SpanControl");
-    for (QPushButton* b : bar->findChildren<QPushButton*>())
-        if (b->text().isEmpty() && !b->icon().isNull()) {
-            b->click();
-            return;
-        }
-}
 
 void startExport()
 {
@@ -273,10 +212,8 @@ void watchExportEnds()
 void printResults()
 {
     const QImage plotNow = g.plot->grab().toImage();
-    std::fprintf(stderr, "=== unexpected error boxes: %d ===\n", g.boxes);
-    std::fprintf(stderr, "=== most boxes open at once: %d ===\n", g.mostOpenAtOnce);
-    std::fprintf(stderr, "=== boxes opened inside a drawing: %d ===\n", g.openedInsideADrawing);
-    std::fprintf(stderr, "=== replots after the error: %d ===\n", g.replots - g.replotsAsked);
+    g.boxes.printCounts();
+    std::fprintf(stderr, "=== replots after the error: %d ===\n", g.replots.done - g.replots.asked);
     std::fprintf(stderr, "=== plot as before the error: %s ===\n",
                  plotNow == g.plotBefore ? "yes" : "no");
     if (g.target)
@@ -291,23 +228,6 @@ void printResults()
         std::fprintf(stderr, "=== exports completed: %d ===\n", g.exportsCompleted);
     }
     std::fprintf(stderr, "=== still running ===\n");
-}
-
-// Paint events being delivered on the GUI thread (counted where Qt sends events).
-int g_paintDeliveries = 0;
-
-bool insideADrawing()
-{
-    return g_paintDeliveries > 0 || (g.plot && PlotMarks::replotting(*g.plot));
-}
-
-int openErrorBoxes()
-{
-    int open = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QLatin1String("Unexpected Error"))
-            ++open;
-    return open;
 }
 
 // True while a modal window is being answered.
@@ -329,16 +249,8 @@ bool answerModal()
         viewer_driver::printAndCloseBox();
         return true;
     }
-    if (box != g.heldBox) {
-        g.heldBox = box;
+    if (g.boxes.see(box, g.plot))
         g.held.start();
-        ++g.boxes;
-        g.mostOpenAtOnce = std::max(g.mostOpenAtOnce, openErrorBoxes());
-        if (insideADrawing())
-            ++g.openedInsideADrawing;
-        std::fprintf(stderr, "=== box %d: %s ===\n%s=== end of box ===\n", g.boxes,
-                     qPrintable(box->windowTitle()), qPrintable(box->text()));
-    }
     // Live data keeps asking for replots while the box is open.
     if (g.plot)
         g.plot->replot(QCustomPlot::rpQueuedReplot);
@@ -386,10 +298,10 @@ void step()
         g.window = viewer_driver::mainWindow();
         if (!g.window || !(g.plot = g.window->findChild<QCustomPlot*>()))
             return;
-        QObject::connect(g.plot, &QCustomPlot::afterReplot, [] { ++g.replots; });
+        QObject::connect(g.plot, &QCustomPlot::afterReplot, [] { ++g.replots.done; });
         // Ends the program whatever happens.
         QTimer::singleShot(60000, [] { QApplication::closeAllWindows(); });
-        dropSettingsFile();
+        viewer_driver::dropSettingsFile(g.window);
         setStage(Stage::Loading);
         return;
     case Stage::Loading:
@@ -401,7 +313,7 @@ void step()
         // Held still, the window looks the same before and after the error; the timer's case
         // needs the live view.
         if (g_case.target != Target::TimerTask)
-            toggleLiveView();
+            viewer_driver::playButton(g.window)->click();
         setStage(Stage::Preparing);
         return;
     case Stage::Preparing:
@@ -478,45 +390,6 @@ Q_COREAPP_STARTUP_FUNCTION(startDriving)
 
 // The injected failures. Each stands in for a call the program makes, fails when armed, and
 // otherwise does what the real one does.
-
-template <typename F>
-F realFunction(const char* mangled)
-{
-    static_assert(sizeof(F) == sizeof(void*));
-    void* real = dlsym(RTLD_NEXT, mangled);
-    if (!real)
-        std::abort();
-    return reinterpret_cast<F>(real);
-}
-
-// Qt sends paint events through these two; paints are counted while they are delivered.
-namespace {
-template <typename Send>
-bool countingPaints(Send send, QObject* receiver, QEvent* event)
-{
-    if (!event || event->type() != QEvent::Paint)
-        return send(receiver, event);
-    ++g_paintDeliveries;
-    struct Delivered {
-        ~Delivered() { --g_paintDeliveries; }
-    } delivered;
-    return send(receiver, event);
-}
-using Send = bool (*)(QObject*, QEvent*);
-}  // namespace
-
-bool QCoreApplication::sendEvent(QObject* receiver, QEvent* event)
-{
-    static const auto real = realFunction<Send>("_ZN16QCoreApplication9sendEventEP7QObjectP6QEvent");
-    return countingPaints(real, receiver, event);
-}
-
-bool QCoreApplication::sendSpontaneousEvent(QObject* receiver, QEvent* event)
-{
-    static const auto real =
-        realFunction<Send>("_ZN16QCoreApplication20sendSpontaneousEventEP7QObjectP6QEvent");
-    return countingPaints(real, receiver, event);
-}
 
 // The user names the export's file.
 namespace ui_seam {

@@ -9,29 +9,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <stdexcept>
 
 namespace {
 
 bool g_stopFails = false;
-
-// The time bar's only push button with an icon and no text.
-QPushButton* playButton(QWidget* window)
-{
-    QWidget* bar = nullptr;
-    for (QWidget* w : window->findChildren<QWidget*>())
-        if (w->inherits("SpanControl"))
-            bar = w;
-    if (!bar)
-        return nullptr;
-    for (QPushButton* b : bar->findChildren<QPushButton*>())
-        if (b->text().isEmpty() && !b->icon().isNull())
-            return b;
-    return nullptr;
-}
 
 void step()
 {
@@ -45,7 +27,7 @@ void step()
         return;
     QWidget* window = viewer_driver::mainWindow();
     if (window && !clicked && !QApplication::activeModalWidget()) {
-        if (QPushButton* play = playButton(window)) {
+        if (QPushButton* play = viewer_driver::playButton(window)) {
             clicked = true;
             viewer_driver::clickSoon(play, [](bool clicking) { g_stopFails = clicking; });
             // Ends the program even when no box shows.
@@ -69,8 +51,6 @@ void QTimer::stop()
         throw std::runtime_error("the refresh timer refused to stop");
     }
     using Stop = void (*)(QTimer*);
-    static const auto qtStop = reinterpret_cast<Stop>(dlsym(RTLD_NEXT, "_ZN6QTimer4stopEv"));
-    if (!qtStop)
-        std::abort();
+    static const auto qtStop = viewer_driver::realFunction<Stop>("_ZN6QTimer4stopEv");
     qtStop(this);
 }

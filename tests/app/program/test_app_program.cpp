@@ -3,60 +3,19 @@
 // a replot of the plot that fails once: the plot must draw again afterwards; and with errors in
 // paints and workers while it shows live data: the window must stay usable.
 
-#include "app/png_text_file.h"
-#include "app/screenshot_settings.h"
 #include "case_name.h"
-#include "config_ini_file.h"
-#include "preloaded_environment.h"
-#include "shared/shared_state.h"
 #include "test_db.h"
+#include "viewer_run.h"
 
-#include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
-#include <string>
+using namespace viewer_run;
 
 namespace {
-
-struct ViewerRun {
-    int exitCode = -1;
-    QString output;
-};
-
-using Settings = QList<QPair<QString, QString>>;
-
-// The viewer against `db`, working in `workDir`, with `driver` preloaded and `settings` in its
-// environment.
-ViewerRun runViewer(const testdb::ScratchDb& db, const QTemporaryDir& workDir,
-                    const QString& driver, const Settings& settings)
-{
-    if (!apptest::writeConfigIni(workDir.filePath("config.ini"), db.settings(false)))
-        return {};
-    QProcessEnvironment env = withPreloadedLibrary(driver);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    for (const auto& [name, value] : settings)
-        env.insert(name, value);
-    QProcess viewer;
-    viewer.setProcessEnvironment(env);
-    viewer.setWorkingDirectory(workDir.path());
-    viewer.setProcessChannelMode(QProcess::MergedChannels);
-    viewer.start(KV_VIEWER_PROGRAM, QStringList());
-    ViewerRun run;
-    if (!viewer.waitForFinished(120000)) {
-        viewer.kill();
-        viewer.waitForFinished();
-    }
-    run.exitCode = viewer.exitStatus() == QProcess::NormalExit ? viewer.exitCode() : -1;
-    run.output = QString::fromUtf8(viewer.readAll());
-    return run;
-}
 
 // The viewer against a scratch database of its own.
 ViewerRun runViewer(const QString& driver, const QString& plotFailure = QString())
@@ -66,19 +25,7 @@ ViewerRun runViewer(const QString& driver, const QString& plotFailure = QString(
     Settings settings;
     if (!plotFailure.isEmpty())
         settings << qMakePair(QStringLiteral("KV_PLOT_FAILURE"), plotFailure);
-    return runViewer(db, workDir, driver, settings);
-}
-
-// The texts of the boxes the driver printed.
-QStringList boxes(const QString& output)
-{
-    QStringList found;
-    const QString end = QStringLiteral("=== end of box ===");
-    for (int at = output.indexOf("=== box "); at >= 0; at = output.indexOf("=== box ", at + 1)) {
-        const int body = output.indexOf('\n', at) + 1;
-        found << output.mid(at, output.indexOf(end, body) - at);
-    }
-    return found;
+    return viewer_run::runViewer(db, workDir, driver, settings);
 }
 
 // The lines of the one box the run showed: its title, the trace, the error; none when the run
@@ -176,42 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The tags the viewer shows, each at a value of its own from an hour ago to an hour ahead, so
-// that live cycles and a held window draw the same lines.
-constexpr int kShownTags = 3;
-constexpr int kFirstTagId = 501;
-
-void fillTagsAroundNow(const testdb::ScratchDb& db)
-{
-    db.exec("INSERT INTO tag_info (tag_id, tag_name) SELECT id, 'TAG' || id FROM "
-            "generate_series(" + std::to_string(kFirstTagId) + ", " +
-            std::to_string(kFirstTagId + kShownTags - 1) + ") AS id");
-    db.exec("INSERT INTO tsdata (time_stamp, tag_id, value, value_quality) "
-            "SELECT t, tag_id, (tag_id - " + std::to_string(kFirstTagId) + ") * 30 + 20, 192 "
-            "FROM tag_info, generate_series(date_trunc('second', now()) - interval '1 hour', "
-            "now() + interval '1 hour', interval '1 second') AS t");
-}
-
-// A screenshot file whose settings show those tags in the first rows.
-bool writeSettingsFile(const QString& path)
-{
-    TableData table;
-    for (int i = 0; i < kShownTags; ++i) {
-        TableDatum& row = table.tableData[std::size_t(i)];
-        row.DBID = kFirstTagId + i;
-        row.TagName = QStringLiteral("TAG%1").arg(row.DBID);
-        row.Description = QStringLiteral("shown tag %1").arg(i + 1);
-    }
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    try {
-        pngtext::write_png_file(path, picture, screenshot::settings_map(table, 0));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 struct ErrorCase {
     const char* name;  // the driver's KV_ERROR_CASE
     int boxes;         // "Unexpected Error" boxes; -1: at least one
@@ -223,19 +134,6 @@ class ErrorsWhileTheViewerRuns : public ::testing::TestWithParam<ErrorCase> {};
 // How long the driver holds each box open, as a person reading it would.
 constexpr int kBoxHoldMs = 1500;
 
-// The value the driver printed as "=== name: value ===".
-std::string resultOf(const QString& output, const QString& name)
-{
-    const QRegularExpression line("=== " + QRegularExpression::escape(name) + ": (.*) ===");
-    const QRegularExpressionMatch m = line.match(output);
-    return m.hasMatch() ? m.captured(1).toStdString() : "(not printed)";
-}
-
-int countOf(const QString& output, const QString& name)
-{
-    return std::atoi(resultOf(output, name).c_str());
-}
-
 }  // namespace
 
 // An error in a paint or a worker leaves the window usable: no box opens inside a drawing or
@@ -245,20 +143,14 @@ int countOf(const QString& output, const QString& name)
 TEST_P(ErrorsWhileTheViewerRuns, TheWindowStaysUsable)
 {
     const ErrorCase& c = GetParam();
-    const testdb::ScratchDb db;
-    fillTagsAroundNow(db);
-    const QTemporaryDir workDir;
-    const QString settingsFile = workDir.filePath("tags.png");
-    ASSERT_TRUE(writeSettingsFile(settingsFile));
-    const ViewerRun run = runViewer(db, workDir, KV_ERROR_REPORT_DRIVER,
+    const ShownTags shown;
+    ASSERT_TRUE(shown.ready);
+    const ViewerRun run = runViewer(shown.db, shown.workDir, KV_ERROR_REPORT_DRIVER,
                                     {{"KV_ERROR_CASE", c.name},
-                                     {"KV_SETTINGS_PNG", settingsFile},
+                                     {"KV_SETTINGS_PNG", shown.settingsFile},
                                      {"KV_BOX_HOLD_MS", QString::number(kBoxHoldMs)}});
     SCOPED_TRACE(run.output.toStdString());
-    // What the driver saw, for the record.
-    for (const QString& line : run.output.split('\n'))
-        if (line.startsWith("=== ") && !line.startsWith("=== box ") && line != "=== end of box ===")
-            std::cout << line.toStdString() << "\n";
+    printResults(run.output);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains("=== still running ==="));
 
