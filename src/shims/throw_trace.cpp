@@ -136,7 +136,7 @@ namespace throw_trace {
     return destroy;
 }
 
-QStringList frames_of(const std::exception_ptr& error) noexcept
+QStringList frames_of(const std::exception_ptr& error)
 {
     const void* object = thrownObject(error);
     if (!object)
@@ -155,7 +155,7 @@ QStringList frames_of(const std::exception_ptr& error) noexcept
     return formatted(frames.data(), count);
 }
 
-QStringList current_frames() noexcept
+QStringList current_frames()
 {
     Frames frames{};
     const std::size_t count = boost::stacktrace::safe_dump_to(1, frames.data(), sizeof frames);

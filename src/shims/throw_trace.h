@@ -23,9 +23,9 @@ Destructor record_throw(void* object, Destructor destroy) noexcept;
 // instead of the source where there is no debug information); the slot guard's own frames are
 // left out. Empty when the throw was not recorded: the error was made without a throw
 // (std::make_exception_ptr), or more errors were alive at once than records are kept.
-QStringList frames_of(const std::exception_ptr& error) noexcept;
+QStringList frames_of(const std::exception_ptr& error);
 
 // The calling thread's stack now, formatted the same way, without this function's own frame.
-QStringList current_frames() noexcept;
+QStringList current_frames();
 
 }  // namespace throw_trace
