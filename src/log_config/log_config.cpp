@@ -1,6 +1,7 @@
 #include "log_config/log_config.h"
 
 #include "log_config/log_file_sink.h"
+#include "log_config/log_rotation.h"
 #include "log_config/version.h"
 #include "support/ini_document.h"
 #include "support/text_format.h"
@@ -11,8 +12,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <fcntl.h>
-
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -47,15 +47,55 @@ std::optional<spdlog::level::level_enum> parseLevel(const QString& text)
 struct Settings {
     spdlog::level::level_enum level = spdlog::level::info;
     QString file;         // empty: console only
+    LogFileLimits limits;
     std::string problem;  // why the configuration was not followed, if it was not
 };
 
-// The log file, appended to; missing folders on its way are made. Only a regular file is
-// taken: a FIFO, device or folder is refused without waiting on it.
-WritableFile openLogFile(const QString& file)
+// How a problem with a value begins: config.ini: [logging] level "loud"
+std::string quotedSetting(const QString& path, const char* key, const QString& value)
 {
-    QDir().mkpath(QFileInfo(file).path());
-    return WritableFile::open(file, O_CREAT | O_APPEND);
+    return path.toStdString() + ": [logging] " + key + " " +
+           textfmt::quotedFileText(value, QLatin1Char('"')).toStdString();
+}
+
+// All that was not followed goes into one warning.
+void addProblem(Settings& settings, const std::string& text)
+{
+    if (!settings.problem.empty())
+        settings.problem += "; ";
+    settings.problem += text;
+}
+
+struct WholeNumberRange {
+    qint64 least;
+    qint64 most;
+};
+
+// Beyond these a value is a slip rather than a bound anyone means, and every rotation renames
+// each kept file. 0 is outside for the reasons in log_config.h.
+constexpr WholeNumberRange kMaxSizeRange{1, qint64(1) << 40};
+constexpr WholeNumberRange kMaxFilesRange{1, 1000};
+
+std::string numberText(qint64 n)
+{
+    return QString::number(n).toStdString();
+}
+
+// The value of `key`, or `fallback` when the key is missing or its value is no whole number in
+// `range`, which is then a problem of the settings.
+qint64 readWholeNumber(const IniDocument& doc, const QString& path, const char* key,
+                       WholeNumberRange range, qint64 fallback, Settings& settings)
+{
+    const auto text = doc.value(kSection, QLatin1String(key));
+    if (!text)
+        return fallback;
+    const auto number = textfmt::parseInteger(*text);
+    if (number && *number >= range.least && *number <= range.most)
+        return *number;
+    addProblem(settings, quotedSetting(path, key, *text) + " is not a whole number from " +
+                             numberText(range.least) + " to " + numberText(range.most) +
+                             "; using " + numberText(fallback));
+    return fallback;
 }
 
 Settings readSettings(const QString& path)
@@ -69,14 +109,19 @@ Settings readSettings(const QString& path)
             if (const auto parsed = parseLevel(*level)) {
                 settings.level = *parsed;
             } else {
-                settings.problem = path.toStdString() + ": [logging] level " +
-                                   textfmt::quotedFileText(*level, QLatin1Char('"')).toStdString() +
-                                   " is not one of debug, info, warning, warn, error, critical; "
-                                   "logging at info";
+                addProblem(settings, quotedSetting(path, "level", *level) +
+                                         " is not one of debug, info, warning, warn, error, "
+                                         "critical; logging at info");
             }
         }
         if (const auto file = doc.value(kSection, QStringLiteral("file")))
             settings.file = *file;
+        LogFileLimits& limits = settings.limits;
+        limits.maxSize = static_cast<std::uint64_t>(
+            readWholeNumber(doc, path, "max_size", kMaxSizeRange,
+                            static_cast<qint64>(limits.maxSize), settings));
+        limits.maxFiles = static_cast<int>(
+            readWholeNumber(doc, path, "max_files", kMaxFilesRange, limits.maxFiles, settings));
     } catch (const std::exception& e) {
         settings = Settings{};
         settings.problem = std::string(e.what()) + "; logging to the console at info";
@@ -95,15 +140,16 @@ void setup_logging_from_ini(const QString& path)
         // A name from config.ini may be megabytes: the texts quote its start.
         const std::string quotedName =
             textfmt::quotedFileText(settings.file, QLatin1Char('"')).toStdString();
+        // Missing folders on the way are made.
+        QDir().mkpath(QFileInfo(settings.file).path());
         try {
-            sinks.push_back(std::make_shared<LogFileSink>(openLogFile(settings.file), quotedName));
+            sinks.push_back(std::make_shared<LogFileSink>(openLogFile(settings.file), settings.file,
+                                                          quotedName, settings.limits));
         } catch (const FileWriteError& e) {
             // Info rather than the configured level, so that the warning below is seen.
             settings.level = spdlog::level::info;
-            if (!settings.problem.empty())
-                settings.problem += "; ";
-            settings.problem += "cannot open log file " + quotedName + " (" + e.what() +
-                                "); logging to the console at info";
+            addProblem(settings, "cannot open log file " + quotedName + " (" + e.what() +
+                                     "); logging to the console at info");
         }
     }
 

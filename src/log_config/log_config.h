@@ -5,16 +5,30 @@
 namespace log_config {
 
 // Configures spdlog's default logger from the section "logging" of an INI file:
-//   level = debug | info | warning | warn | error | critical   (any letter case)
-//   file  = path of a log file, appended to, written besides the console (stderr);
-//           a relative path is taken from the working directory; missing directories are
-//           created.
+//   level     = debug | info | warning | warn | error | critical   (any letter case)
+//   file      = path of a log file, appended to, written besides the console (stderr);
+//               a relative path is taken from the working directory; missing directories are
+//               created.
+//   max_size  = bytes the log file may reach, 1 to 1099511627776 (1 TiB); default 10485760
+//               (10 MiB)
+//   max_files = rotated log files kept besides the one written, 1 to 1000; default 5
+// A line that would take the log file past max_size first rotates it as spdlog's rotating file
+// sink does, with the same names: "viewer.log" becomes "viewer.1.log", an earlier
+// "viewer.1.log" becomes "viewer.2.log" and so on, the one past max_files is replaced, and a new
+// "viewer.log" is begun. So the log takes at most (max_files + 1) x max_size bytes on disk,
+// 60 MiB by default; only a line longer than max_size, alone in its file, makes one larger.
+// A rotation that fails is reported and the file written so far grows on until the next try,
+// another max_size of lines later. 0 is outside both ranges: a file of size 0 holds no line,
+// and keeping no earlier file would drop the lines just before each rotation, those most often
+// looked for.
 // A missing file, section or key means console only at info, silently. Nothing here stops
 // the program: an unreadable or malformed file means console only at info (a FIFO, device or
-// folder counts as unreadable and is never waited on); a bad level means
-// info (the file is still used); a log file that cannot be opened, or is no regular file (a
-// FIFO, device or folder, never waited on), means console only at info.
-// In each of these cases exactly one warning saying why is logged after the set-up.
+// folder counts as unreadable and is never waited on); a bad level means info (the file is
+// still used); a max_size or max_files that is no whole number in its range means its default
+// (the file is still used); a log file that cannot be opened, or is no regular file (a FIFO,
+// device or folder, never waited on), means console only at info.
+// In each of these cases exactly one warning saying why is logged after the set-up, one for
+// all of them together.
 // Lines look like "2024-05-01 12:00:00.123 [info] text"; every line is flushed.
 // Calling it again replaces the whole configuration. Call it while no other thread logs: the
 // spdlog::info() family reads the default logger without a lock.

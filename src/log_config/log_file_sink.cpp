@@ -6,8 +6,12 @@
 
 namespace log_config {
 
-LogFileSink::LogFileSink(WritableFile file, std::string name)
-    : file_(std::move(file)), name_(std::move(name))
+LogFileSink::LogFileSink(WritableFile file, QString path, std::string name, LogFileLimits limits)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      name_(std::move(name)),
+      limits_(limits),
+      size_(static_cast<std::uint64_t>(file_.info().st_size))
 {
 }
 
@@ -15,10 +19,30 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& msg)
 {
     spdlog::memory_buf_t line;
     formatter_->format(msg, line);
+    const std::string rotationProblem =
+        size_ > 0 && size_ + line.size() > limits_.maxSize ? rotate() : std::string();
     try {
         file_.write(line.data(), line.size());
     } catch (const FileWriteError& e) {
         throw spdlog::spdlog_ex("cannot write log file " + name_ + ": " + e.what());
+    }
+    size_ += line.size();
+    // Only now, so that the line is in the file before the error handler hears of the failure.
+    if (!rotationProblem.empty())
+        throw spdlog::spdlog_ex(rotationProblem);
+}
+
+std::string LogFileSink::rotate()
+{
+    try {
+        file_ = rotateLogFiles(path_, limits_.maxFiles, file_.info());
+        size_ = static_cast<std::uint64_t>(file_.info().st_size);
+        return {};
+    } catch (const LogRotationError& e) {
+        // The next try comes after another file's worth of lines, not at every line, which would
+        // repeat the renames and the report each time.
+        size_ = 0;
+        return "cannot rotate log file " + name_ + ": " + e.what() + "; writing on to the old one";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,17 @@ WritableFile WritableFile::open(const QString& path, int flags, mode_t createMod
 WritableFile::WritableFile(WritableFile&& other) noexcept : fd_(other.fd_), info_(other.info_)
 {
     other.fd_ = -1;
+}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        info_ = other.info_;
+    }
+    return *this;
 }
 
 WritableFile::~WritableFile()

@@ -34,7 +34,8 @@ public:
     static WritableFile open(const QString& path, int flags, mode_t createMode = 0666);
 
     WritableFile(WritableFile&& other) noexcept;
-    WritableFile& operator=(WritableFile&&) = delete;
+    // Closes the file held, as the destructor does, and takes over `other`'s.
+    WritableFile& operator=(WritableFile&& other) noexcept;
     WritableFile(const WritableFile&) = delete;
     WritableFile& operator=(const WritableFile&) = delete;
     // Closes a file still open without a word: whoever did not close() has failed already.

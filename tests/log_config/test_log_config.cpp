@@ -2,7 +2,11 @@
 
 #include "log_capture.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,7 +14,10 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -300,6 +307,387 @@ TEST_F(LogConfigTest, LogCaptureSeesDefaultLoggerAndRestoresIt)
     EXPECT_EQ(countContaining(file, "after capture"), 1);
     EXPECT_EQ(countContaining(file, "retry"), 0);
     EXPECT_EQ(countContaining(file, "worker failed"), 0);
+}
+
+// ---- The log file's size ----------------------------------------------------------------------
+
+// What a line at info holds besides its text: "2024-05-01 12:00:00.123 [info] " and "\n".
+constexpr std::size_t kInfoFrameBytes = 31 + 1;
+// "record 0042 xxx…": every record's line is this long.
+constexpr std::size_t kRecordBytes = kInfoFrameBytes + 12 + 60;
+const std::regex kRecord(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] record (\d{4}) x{60}$)");
+
+void logRecords(int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        spdlog::info("record {:04} {}", i, std::string(60, 'x'));
+}
+
+// The numbers of the records in `lines`, each of which must be one whole record.
+std::vector<int> recordNumbers(const std::vector<std::string>& lines)
+{
+    std::vector<int> numbers;
+    for (const std::string& l : lines) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(l, m, kRecord)) << l;
+        if (!m.empty())
+            numbers.push_back(std::stoi(m[1]));
+    }
+    return numbers;
+}
+
+std::vector<int> numbersFrom(int first, int last)
+{
+    std::vector<int> numbers;
+    for (int i = first; i <= last; ++i)
+        numbers.push_back(i);
+    return numbers;
+}
+
+std::string fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// Enough of a file to compare without printing megabytes should it be the wrong one.
+std::string fileHead(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(32).toStdString() : std::string();
+}
+
+qint64 fileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+int openDescriptors()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    return static_cast<int>(fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// What the folder holds, its sub-folders' files included, as paths relative to it.
+std::set<std::string> filesUnder(const QString& folder)
+{
+    std::set<std::string> names;
+    const QDir dir(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.insert(dir.relativeFilePath(it.next()).toStdString());
+    return names;
+}
+
+QByteArray limitKeys(qint64 maxSize, int maxFiles)
+{
+    return "max_size = " + QByteArray::number(maxSize) + "\nmax_files = " + QByteArray::number(maxFiles) + "\n";
+}
+
+// The i-th rotated file of "app.log".
+QString rotatedName(int i)
+{
+    return QStringLiteral("app.%1.log").arg(i);
+}
+
+class LogFileSizeTest : public LogConfigTest {
+protected:
+    // An empty folder for the case's log files.
+    QDir freshLogs() const
+    {
+        QDir(path("logs")).removeRecursively();
+        QDir().mkpath(path("logs"));
+        return QDir(path("logs"));
+    }
+
+    void setUpLogging(const QDir& logs, const QString& log, const QByteArray& keys)
+    {
+        write("config.ini",
+              "[logging]\nfile = " + QFile::encodeName(logs.filePath(log)) + "\n" + keys);
+        log_config::setup_logging_from_ini(path("config.ini"));
+    }
+};
+
+TEST_F(LogFileSizeTest, RotatesAtTheSizeKeepingTheNewestFiles)
+{
+    struct Case {
+        const char* name;
+        const char* log;     // under the case's folder
+        int fullFile;        // records in a full file: max_size is their bytes plus `slack`
+        int slack;
+        int maxFiles;
+        int records;
+        std::vector<const char*> rotated;  // newest first
+    };
+    const Case cases[] = {
+        {"rotated files beyond max_files are dropped", "app.log", 20, 50, 3, 200,
+         {"app.1.log", "app.2.log", "app.3.log"}},
+        {"a line that fills the file exactly stays", "app.log", 11, 0, 3, 11, {}},
+        {"a line one byte past the size goes to a new file", "app.log", 11, -1, 3, 11, {"app.1.log"}},
+        {"fewer rotations than max_files", "app.log", 10, 0, 5, 25, {"app.1.log", "app.2.log"}},
+        {"one rotated file", "app.log", 10, 0, 1, 35, {"app.1.log"}},
+        {"no extension", "app", 10, 0, 2, 50, {"app.1", "app.2"}},
+        {"the last extension", "app.tar.log", 10, 0, 1, 20, {"app.tar.1.log"}},
+        {"a leading dot is no extension", ".app", 10, 0, 1, 20, {".app.1"}},
+        {"a dot in the folder's name is no extension", "logs.d/app", 10, 0, 1, 20, {"logs.d/app.1"}},
+        {"a line longer than the size has a file of its own", "app.log", 0, 50, 2, 5,
+         {"app.1.log", "app.2.log"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir logs = freshLogs();
+        const qint64 maxSize = c.fullFile * qint64(kRecordBytes) + c.slack;
+
+        testing::internal::CaptureStderr();
+        setUpLogging(logs, c.log, limitKeys(maxSize, c.maxFiles));
+        const int descriptors = openDescriptors();
+        logRecords(0, c.records);
+        // Each rotation closes the file it leaves.
+        EXPECT_EQ(openDescriptors(), descriptors);
+        const std::vector<std::string> console = splitLines(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(recordNumbers(console), numbersFrom(0, c.records - 1));
+        EXPECT_TRUE(setupWarnings(console).empty());
+
+        std::set<std::string> expectedFiles{c.log};
+        expectedFiles.insert(c.rotated.begin(), c.rotated.end());
+        EXPECT_EQ(filesUnder(logs.path()), expectedFiles);
+
+        // Oldest first, the files hold the newest records whole and in order: all but the
+        // full files rotated out.
+        std::vector<const char*> oldestFirst(c.rotated.rbegin(), c.rotated.rend());
+        oldestFirst.push_back(c.log);
+        std::vector<std::string> lines;
+        for (const char* name : oldestFirst) {
+            const std::vector<std::string> inFile = splitLines(fileText(logs.filePath(name)));
+            EXPECT_TRUE(fileSize(logs.filePath(name)) <= maxSize || inFile.size() == 1u) << name;
+            lines.insert(lines.end(), inFile.begin(), inFile.end());
+        }
+        const int perFile = std::max(c.fullFile, 1);
+        const int rotations = (c.records - 1) / perFile;
+        const int dropped = (rotations - std::min(rotations, c.maxFiles)) * perFile;
+        EXPECT_EQ(recordNumbers(lines), numbersFrom(dropped, c.records - 1));
+    }
+}
+
+TEST_F(LogFileSizeTest, AnEarlierRunsLinesCountTowardsTheSize)
+{
+    struct Case {
+        const char* name;
+        int earlierBytes;
+        qint64 maxSize;
+        int records;
+        int firstInNewFile;  // the records before it join the earlier lines in app.1.log
+    };
+    const Case cases[] = {
+        {"already past the size: rotated at the first line", 3000, 2000, 3, 0},
+        {"below the size: filled up to it", 500, 500 + 10 * qint64(kRecordBytes), 15, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir logs = freshLogs();
+        const std::string earlier(c.earlierBytes, 'e');
+        write("logs/app.log", QByteArray::fromStdString(earlier));
+
+        testing::internal::CaptureStderr();
+        setUpLogging(logs, "app.log", limitKeys(c.maxSize, 2));
+        logRecords(0, c.records);
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(filesUnder(logs.path()), (std::set<std::string>{"app.log", "app.1.log"}));
+        const std::string rotated = fileText(logs.filePath("app.1.log"));
+        ASSERT_EQ(rotated.substr(0, earlier.size()), earlier);
+        EXPECT_EQ(recordNumbers(splitLines(rotated.substr(earlier.size()))), numbersFrom(0, c.firstInNewFile - 1));
+        EXPECT_EQ(recordNumbers(fileLines("logs/app.log")), numbersFrom(c.firstInNewFile, c.records - 1));
+    }
+}
+
+// The limits are seen at work: the log file starts well short of the expected size, a filler
+// line after the set-up (and its warning) takes it to one record short, so the first record
+// fills it and the second rotates it; the rotated files, numbered in their text, show how many
+// move on.
+TEST_F(LogFileSizeTest, SizeAndCountFromIniOrDefaultsWithOneWarning)
+{
+    constexpr qint64 defaultSize = qint64(10) << 20;
+    constexpr int defaultFiles = 5;
+    constexpr qint64 kRoom = 1000;  // for the set-up's warning and the filler line's start
+    struct Case {
+        const char* name;
+        QByteArray keys;
+        qint64 maxSize;
+        int maxFiles;
+        std::vector<const char*> warning;  // texts the one set-up warning holds; none: no warning
+    };
+    const Case cases[] = {
+        {"defaults when the keys are missing", "", defaultSize, defaultFiles, {}},
+        {"both set", "max_size = 3000\nmax_files = 2\n", 3000, 2, {}},
+        {"keys in any letter case, a plus sign", "MAX_SIZE = +4000\nMax_Files = 7\n", 4000, 7, {}},
+        {"the most files", "max_files = 1000\n", defaultSize, 1000, {}},
+        {"size as text", "max_size = 10MB\n", defaultSize, defaultFiles, {"max_size \"10MB\""}},
+        {"size negative", "max_size = -3000\n", defaultSize, defaultFiles, {"max_size \"-3000\""}},
+        {"size zero", "max_size = 0\nmax_files = 2\n", defaultSize, 2,
+         {"config.ini: [logging] max_size \"0\" is not a whole number from 1 to 1099511627776; using 10485760"}},
+        {"size past 1 TiB", "max_size = 1099511627777\n", defaultSize, defaultFiles, {"\"1099511627777\""}},
+        {"size past 64 bits", "max_size = 99999999999999999999\n", defaultSize, defaultFiles,
+         {"\"99999999999999999999\""}},
+        {"files as text", "max_files = five\n", defaultSize, defaultFiles, {"max_files \"five\""}},
+        {"files zero", "max_size = 3000\nmax_files = 0\n", 3000, defaultFiles,
+         {"config.ini: [logging] max_files \"0\" is not a whole number from 1 to 1000; using 5"}},
+        {"files negative", "max_files = -2\n", defaultSize, defaultFiles, {"max_files \"-2\""}},
+        {"files past the most", "max_files = 1001\n", defaultSize, defaultFiles, {"max_files \"1001\""}},
+        {"both bad", "max_size = big\nmax_files = many\n", defaultSize, defaultFiles,
+         {"max_size \"big\"", "max_files \"many\""}},
+        {"a bad level besides", "level = loud\nmax_files = many\n", defaultSize, defaultFiles,
+         {"level \"loud\"", "max_files \"many\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir logs = freshLogs();
+        QFile log(logs.filePath("app.log"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly) && log.resize(c.maxSize - kRoom));
+        log.close();
+        for (int i = 1; i <= c.maxFiles + 1; ++i)
+            write("logs/" + rotatedName(i), QByteArray::number(i));
+
+        testing::internal::CaptureStderr();
+        setUpLogging(logs, "app.log", c.keys);
+        const qint64 filler = c.maxSize - qint64(kRecordBytes) - fileSize(logs.filePath("app.log")) -
+                              qint64(kInfoFrameBytes);
+        ASSERT_GE(filler, 0);
+        spdlog::info("{}", std::string(static_cast<std::size_t>(filler), 'f'));
+        logRecords(0, 1);
+        const qint64 filled = fileSize(logs.filePath("app.log"));
+        const std::string firstBefore = fileHead(logs.filePath(rotatedName(1)));
+        logRecords(1, 1);
+        const std::vector<std::string> console = splitLines(testing::internal::GetCapturedStderr());
+
+        EXPECT_EQ(filled, c.maxSize);
+        EXPECT_EQ(firstBefore, "1");
+        EXPECT_EQ(fileSize(logs.filePath(rotatedName(1))), c.maxSize);
+        EXPECT_EQ(fileSize(logs.filePath("app.log")), qint64(kRecordBytes));
+        for (int i = 2; i <= c.maxFiles + 1; ++i) {
+            const int moved = i <= c.maxFiles ? i - 1 : i;
+            EXPECT_EQ(fileHead(logs.filePath(rotatedName(i))), std::to_string(moved)) << i;
+        }
+
+        const std::vector<std::string> warnings = setupWarnings(console);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        for (const char* text : c.warning)
+            EXPECT_NE(warnings[0].find(text), std::string::npos) << warnings[0];
+    }
+}
+
+TEST_F(LogFileSizeTest, AFailedRotationLosesNoRecordAndIsReportedOnce)
+{
+    struct Case {
+        const char* name;
+        int maxFiles;
+        void (*afterSetUp)(const QDir& logs);
+        std::vector<const char*> holding;  // the files holding the records, oldest first
+        std::set<std::string> entries;     // what the folder holds in the end
+        int failures;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the rotated name is a folder", 1,
+         [](const QDir& logs) { EXPECT_TRUE(logs.mkpath("app.1.log/kept")); },
+         {"app.log"}, {"app.log", "app.1.log"}, 4,
+         "renaming \"app.log\" to \"app.1.log\" failed (Is a directory)"},
+        {"an older rotated name is a folder", 3,
+         [](const QDir& logs) { EXPECT_TRUE(logs.mkpath("app.3.log/kept")); },
+         {"app.2.log", "app.1.log", "app.log"}, {"app.log", "app.1.log", "app.2.log", "app.3.log"}, 2,
+         "renaming \"app.2.log\" to \"app.3.log\" failed (Is a directory)"},
+        {"the log's name is now a FIFO's", 1,
+         [](const QDir& logs) {
+             EXPECT_TRUE(QDir(logs).rename("app.log", "moved.log"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(logs.filePath("app.log")).constData(), 0600), 0);
+         },
+         {"moved.log"}, {"app.log", "moved.log"}, 4,
+         "opening a new \"app.log\" failed (not a regular file but a FIFO)"},
+        {"the log's name is now a folder's", 1,
+         [](const QDir& logs) {
+             EXPECT_TRUE(QDir(logs).rename("app.log", "moved.log"));
+             EXPECT_TRUE(logs.mkpath("app.log/kept"));
+         },
+         {"moved.log"}, {"app.log", "moved.log"}, 4,
+         "opening a new \"app.log\" failed (not a regular file but a folder)"},
+    };
+    constexpr int records = 50;
+    std::vector<std::string> errors;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir logs = freshLogs();
+        testing::internal::CaptureStderr();
+        setUpLogging(logs, "app.log", limitKeys(10 * qint64(kRecordBytes) + 50, c.maxFiles));
+        c.afterSetUp(logs);
+        errors.clear();
+        spdlog::default_logger()->set_error_handler([&](const std::string& e) { errors.push_back(e); });
+        logRecords(0, records);
+        const std::vector<std::string> console = splitLines(testing::internal::GetCapturedStderr());
+
+        EXPECT_EQ(recordNumbers(console), numbersFrom(0, records - 1));
+        std::vector<std::string> lines;
+        for (const char* name : c.holding) {
+            const std::vector<std::string> inFile = splitLines(fileText(logs.filePath(name)));
+            lines.insert(lines.end(), inFile.begin(), inFile.end());
+        }
+        EXPECT_EQ(recordNumbers(lines), numbersFrom(0, records - 1));
+        std::set<std::string> entries;
+        for (const QString& e : logs.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+            entries.insert(e.toStdString());
+        EXPECT_EQ(entries, c.entries);
+
+        EXPECT_EQ(errors.size(), static_cast<std::size_t>(c.failures));
+        for (const std::string& e : errors) {
+            EXPECT_NE(e.find("cannot rotate log file \"" + logs.filePath("app.log").toStdString() + "\": "),
+                      std::string::npos) << e;
+            EXPECT_NE(e.find(c.error), std::string::npos) << e;
+        }
+    }
+}
+
+TEST_F(LogFileSizeTest, ThreadsRotateTheFileWithWholeLines)
+{
+    constexpr int threads = 4;
+    constexpr int perThread = 500;
+    constexpr qint64 maxSize = 8000;
+    const QDir logs = freshLogs();
+    testing::internal::CaptureStderr();
+    setUpLogging(logs, "app.log", limitKeys(maxSize, 1000));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                spdlog::info("worker {} line {:03} {}", t, i, std::string(60, 'x'));
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    testing::internal::GetCapturedStderr();
+
+    // Oldest first; nothing is dropped, as there are fewer than max_files rotations.
+    std::vector<QString> oldestFirst;
+    const std::set<std::string> files = filesUnder(logs.path());
+    for (int i = static_cast<int>(files.size()) - 1; i >= 1; --i)
+        oldestFirst.push_back(logs.filePath(rotatedName(i)));
+    oldestFirst.push_back(logs.filePath("app.log"));
+    ASSERT_GT(files.size(), 10u);
+
+    const std::regex line(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] worker (\d) line (\d{3}) x{60}$)");
+    std::vector<int> next(threads, 0);
+    for (const QString& file : oldestFirst) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_LE(fileSize(file), maxSize);
+        for (const std::string& l : splitLines(fileText(file))) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+            EXPECT_EQ(std::stoi(m[2]), next[std::stoi(m[1])]++);
+        }
+    }
+    EXPECT_EQ(next, std::vector<int>(threads, perThread));
 }
 
 TEST(ProductVersion, IsTheProjectVersion)
