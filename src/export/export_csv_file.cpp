@@ -13,11 +13,19 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 ExportCsvFile::ExportCsvFile(const QString& path, const QByteArray& header) : path_(path)
 {
     // No text mode: the rows carry their own "\r\n" on every platform. Unbuffered: the bytes go
-    // straight to the descriptor.
+    // straight to the descriptor. Not truncated on open: a file another export is writing stays
+    // as it is, and the lock is taken on the file opened, whatever its name led to.
     try {
-        file_.emplace(WritableFile::open(path, O_CREAT | O_TRUNC));
+        file_.emplace(WritableFile::open(path, O_CREAT));
     } catch (const FileWriteError& e) {
-        fail("cannot create", e);
+        fail("cannot create", e.what());
+    }
+    try {
+        if (!file_->lockForWriting())
+            fail("cannot write", "another export is writing it");
+        file_->truncate(0);
+    } catch (const FileWriteError& e) {
+        fail("cannot write", e.what());
     }
     write(kUtf8Bom + header);
 }
@@ -32,12 +40,18 @@ void ExportCsvFile::close()
 {
     if (!file_)
         return;
+    WritableFile file = std::move(*file_);
+    file_.reset();
+    // Written is not yet stored: a disk may take every write and still lose the rows.
     try {
-        WritableFile file = std::move(*file_);
-        file_.reset();
+        file.sync();
+    } catch (const FileWriteError& e) {
+        fail("cannot write", e.what());
+    }
+    try {
         file.close();
     } catch (const FileWriteError& e) {
-        fail("cannot close", e);
+        fail("cannot close", e.what());
     }
 }
 
@@ -45,13 +59,22 @@ void ExportCsvFile::write(const QByteArray& bytes)
 {
     try {
         file_->write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        wholeBytes_ += bytes.size();
     } catch (const FileWriteError& e) {
-        fail("cannot write", e);
+        // A write that stopped part-way leaves part of a row.
+        try {
+            file_->truncate(wholeBytes_);
+        } catch (const FileWriteError& cut) {
+            fail("cannot write", std::string(e.what()) +
+                                     ", and cannot cut it back to its last whole row: " +
+                                     cut.what());
+        }
+        fail("cannot write", e.what());
     }
 }
 
-void ExportCsvFile::fail(const char* what, const FileWriteError& reason) const
+void ExportCsvFile::fail(const char* what, const std::string& reason) const
 {
     throw std::runtime_error(std::string(what) + " export file " + path_.toStdString() + ": " +
-                             reason.what());
+                             reason);
 }
