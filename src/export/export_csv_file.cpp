@@ -2,13 +2,25 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace {
+
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// How much of the first `written` bytes of `bytes` is whole lines.
+off_t wholeLines(const QByteArray& bytes, off_t written)
+{
+    if (written <= 0)
+        return 0;
+    const int end = static_cast<int>(std::min<off_t>(written, bytes.size()));
+    return bytes.lastIndexOf('\n', end - 1) + 1;
 }
+
+}  // namespace
 
 ExportCsvFile::ExportCsvFile(const QString& path, const QByteArray& header) : path_(path)
 {
@@ -61,9 +73,9 @@ void ExportCsvFile::write(const QByteArray& bytes)
         file_->write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         wholeBytes_ += bytes.size();
     } catch (const FileWriteError& e) {
-        // A write that stopped part-way leaves part of a row.
+        // Of a write that stopped part-way, the rows it wrote whole stay; the one it cut goes.
         try {
-            file_->truncate(wholeBytes_);
+            file_->truncate(wholeBytes_ + wholeLines(bytes, file_->position() - wholeBytes_));
         } catch (const FileWriteError& cut) {
             fail("cannot write", std::string(e.what()) +
                                      ", and cannot cut it back to its last whole row: " +

@@ -32,5 +32,5 @@ private:
 
     QString path_;
     std::optional<WritableFile> file_;  // none once closed
-    off_t wholeBytes_ = 0;              // up to the end of the last whole write
+    off_t wholeBytes_ = 0;              // up to the end of the last write that ended whole
 };

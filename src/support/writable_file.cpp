@@ -57,6 +57,14 @@ void WritableFile::truncate(off_t size)
         failWith(errno);
 }
 
+off_t WritableFile::position() const
+{
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset < 0)
+        failWith(errno);
+    return offset;
+}
+
 void WritableFile::write(const char* data, std::size_t n)
 {
     // A write that stops part-way (a disk filling up, a file-size limit) gives the system's

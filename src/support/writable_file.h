@@ -51,6 +51,8 @@ public:
     bool lockForWriting();
     // Cuts the file to `size` bytes, or makes it that long.
     void truncate(off_t size);
+    // Where the next write goes: after a write that failed part-way, the end of what it wrote.
+    off_t position() const;
     // Writes all `n` bytes, however many calls the system takes for them.
     void write(const char* data, std::size_t n);
     // Waits until what was written is stored (fsync).

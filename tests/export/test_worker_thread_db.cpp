@@ -350,17 +350,21 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
     };
     const ExportInfo hundredSeconds = info({1}, {"A"}, S, S + 100);
     const ExportInfo fourBlocks = info({1}, {"A"}, S, S + 4 * 7200 - 1, 3600);
+    const QByteArray firstRowOfThirdBlock = timeText(S + 14400) + ",0.0\r\n";
     const Case cases[] = {
         // A device is refused before a byte goes to it (this one fails every write).
         {"a device", QStringLiteral("/dev/full"), hundredSeconds, 0, 0, {0}, "cannot create",
          "not a regular file but a device", std::nullopt},
-        // The header fits, the first block's rows do not. No one ignores SIGXFSZ here.
+        // The header and the first row fit, the second does not. No one ignores SIGXFSZ here.
         {"file size limit reached in the first block", path(), hundredSeconds,
          static_cast<rlim_t>(header.size() + 40), 1, {0}, "cannot write", "File too large",
-         header},
-        {"file size limit reached in the third block", path(), fourBlocks,
+         header + timeText(S) + ",0.0\r\n"},
+        {"file size limit reached in the first row of the third block", path(), fourBlocks,
          static_cast<rlim_t>(twoBlocks.size() + 10), 1, {25, 50, 0}, "cannot write",
          "File too large", twoBlocks},
+        {"file size limit reached in the second row of the third block", path(), fourBlocks,
+         static_cast<rlim_t>(twoBlocks.size() + firstRowOfThirdBlock.size() + 10), 1,
+         {25, 50, 0}, "cannot write", "File too large", twoBlocks + firstRowOfThirdBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
