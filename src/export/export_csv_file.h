@@ -9,10 +9,11 @@
 
 // The export CSV file while an export writes it: created or truncated on open, byte-order mark
 // and header first, then rows as they come. Every write is checked and goes straight to the
-// file, so rows that a block reported as written are on disk even when a later block fails.
-// A path that is not a regular file (a FIFO, device or folder) is refused at once, without
-// waiting on it and without writing into it. Failures throw std::runtime_error naming the file
-// and the system's reason.
+// file, so rows that a block reported as written are on disk even when a later block fails; a
+// write that fails part-way is cut back, so the file ends at a whole row. One export writes a
+// file at a time: a file that another export is writing is left as it is. A path that is not a
+// regular file (a FIFO, device or folder) is refused at once, without waiting on it and without
+// writing into it. Failures throw std::runtime_error naming the file and the reason.
 class ExportCsvFile {
 public:
     // Creates the file and writes the byte-order mark and `header` (already UTF-8).
@@ -22,13 +23,14 @@ public:
 
     // Appends `rows` (UTF-8, line ends included).
     void append(const QByteArray& rows);
-    // Closes the file; throws when anything written could not be stored.
+    // Stores what was written (fsync) and closes the file; throws when it could not be stored.
     void close();
 
 private:
     void write(const QByteArray& bytes);
-    [[noreturn]] void fail(const char* what, const FileWriteError& reason) const;
+    [[noreturn]] void fail(const char* what, const std::string& reason) const;
 
     QString path_;
     std::optional<WritableFile> file_;  // none once closed
+    off_t wholeBytes_ = 0;              // up to the end of the last write that ended whole
 };

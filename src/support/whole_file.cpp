@@ -3,6 +3,7 @@
 #include "support/writable_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -33,7 +34,8 @@ QString fileToReplace(const QString& path)
     throw FileWriteError(error, std::strerror(error));
 }
 
-// A new file beside `target` that no one else has opened, and its name.
+// A new file beside `target` that no one else has opened, and its name: short and of its own, as
+// the target's name with a suffix would pass the file system's limit for a long one.
 struct Temporary {
     QString path;
     WritableFile file;
@@ -42,9 +44,9 @@ struct Temporary {
 Temporary createTemporary(const QString& target, mode_t createMode)
 {
     for (int attempt = 1;; ++attempt) {
-        const QString name = target + QStringLiteral(".%1").arg(
-                                          QRandomGenerator::global()->generate(), 8, 16,
-                                          QLatin1Char('0'));
+        const QString name = QFileInfo(target).path() +
+                             QStringLiteral("/.%1.tmp").arg(QRandomGenerator::global()->generate(),
+                                                             8, 16, QLatin1Char('0'));
         try {
             return {name, WritableFile::open(name, O_CREAT | O_EXCL, createMode)};
         } catch (const FileWriteError& e) {
@@ -82,6 +84,7 @@ void writeInPlace(const QString& target, const QByteArray& bytes)
 {
     WritableFile file = WritableFile::open(target, O_CREAT | O_TRUNC);
     file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    file.sync();
     file.close();
 }
 

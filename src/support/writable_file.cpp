@@ -47,6 +47,36 @@ WritableFile::~WritableFile()
         ::close(fd_);
 }
 
+bool WritableFile::lockForWriting()
+{
+    // An open file description lock, not a POSIX record lock: those never conflict within one
+    // process, and closing any descriptor of the file would drop them.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd_, F_OFD_SETLK, &whole) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES)
+        return false;
+    if (errno == ENOLCK)
+        return true;
+    failWith(errno);
+}
+
+void WritableFile::truncate(off_t size)
+{
+    if (::ftruncate(fd_, size) != 0)
+        failWith(errno);
+}
+
+off_t WritableFile::position() const
+{
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset < 0)
+        failWith(errno);
+    return offset;
+}
+
 void WritableFile::write(const char* data, std::size_t n)
 {
     // A write that stops part-way (a disk filling up, a file-size limit) gives the system's

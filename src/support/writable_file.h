@@ -45,6 +45,15 @@ public:
     // The file as it was when opened.
     const struct stat& info() const { return info_; }
 
+    // Takes a write lock on the whole file for this open file alone: false when another open
+    // of it holds one, in this process or another, here or over a network file system that
+    // keeps locks. A file system that keeps no locks (ENOLCK) takes none, and true comes back.
+    // The lock goes with close().
+    bool lockForWriting();
+    // Cuts the file to `size` bytes, or makes it that long.
+    void truncate(off_t size);
+    // Where the next write goes: after a write that failed part-way, the end of what it wrote.
+    off_t position() const;
     // Writes all `n` bytes, however many calls the system takes for them.
     void write(const char* data, std::size_t n);
     // Waits until what was written is stored (fsync).

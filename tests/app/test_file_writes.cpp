@@ -1,13 +1,17 @@
 // Every file the program writes against what can go wrong where it writes: a disk full before the
-// write or part-way through it, a FIFO without a reader, a device, a folder, a read-only file,
-// and for config.ini keys before the first section and a file of another user. Each case checks
-// the file byte for byte (the old one untouched, or the new one whole), what the user is told
-// with the system's reason, and that the write ends: it runs in a child run of this program that
-// is ended after a generous limit, so a write that waits for good fails its case, not the run.
+// write or part-way through it, a disk that takes the write but cannot store it, a FIFO without a
+// reader, a device, a folder, a read-only file, an export into a file another export is writing,
+// names as long as the file system takes, and for config.ini keys before the first section and
+// a file of another user. Each case checks the file byte for byte (the old one untouched, or the
+// new one whole), what the user is told with the system's reason, and that the write ends: it
+// runs in a child run of this program that is ended after a generous limit, so a write that
+// waits for good fails its case, not the run.
 //
 // As root (CI), where a mount namespace can be made, a case runs in one of its own and writes on
-// a small tmpfs that it mounts there. Otherwise it writes in a temporary folder, where a
-// file-size limit stands in for the full disk (its reason is "File too large").
+// a small tmpfs that it mounts there; a disk that cannot store is an ext4 image on a loop device
+// whose backing file fills that tmpfs. Otherwise it writes in a temporary folder, where a
+// file-size limit stands in for the full disk (its reason is "File too large") and a preloaded
+// failing sync for the disk that cannot store.
 
 #include "acquisition/disp_data_timer.h"
 #include "app/viewer_tab_widget.h"
@@ -20,6 +24,7 @@
 #include "log_capture.h"
 #include "log_config/log_config.h"
 #include "plot/graph_widget.h"
+#include "preloaded_environment.h"
 #include "rerun_current_test.h"
 #include "shims/ui_seam.h"
 #include "test_db.h"
@@ -29,10 +34,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +51,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -62,24 +70,32 @@ constexpr off_t kPartWayFreeBytes = 4096;
 constexpr uid_t kOtherUser = 65534;  // nobody
 constexpr gid_t kOtherGroup = 65534;
 
-enum class Writer { ConfigIni, ScreenCsv, Screenshot, ExportCsv, LogFile };
+// ScreenCsvInPlace: the screen CSV in a folder where no temporary file can be made beside it.
+enum class Writer { ConfigIni, ScreenCsv, ScreenCsvInPlace, Screenshot, ExportCsv, LogFile };
 
 enum class Fault {
     FullBeforeTheWrite,
     FullPartWay,
+    // The disk takes the write but cannot store it: the sync fails.
+    SyncFails,
+    StoreFillsUnderneath,
     FifoWithoutReader,
-    FifoWhereNoTemporaryFileCanBeMade,
     Device,
     Folder,
     ReadOnlyFile,
+    SecondExportToTheFile,
     KeysBeforeTheFirstSection,
     OwnedByAnotherUser,
+    // A name of WriteCase::nameBytes bytes, for a new file or over an old one.
+    LongNameNewFile,
+    LongNameOverAnOldFile,
 };
 
 struct WriteCase {
     std::string name;
     Writer writer;
     Fault fault;
+    int nameBytes = 0;  // 0: the writer's own name
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os)
@@ -92,15 +108,31 @@ bool isFullDisk(Fault fault)
     return fault == Fault::FullBeforeTheWrite || fault == Fault::FullPartWay;
 }
 
+bool isUnstored(Fault fault)
+{
+    return fault == Fault::SyncFails || fault == Fault::StoreFillsUnderneath;
+}
+
+bool hasLongName(Fault fault)
+{
+    return fault == Fault::LongNameNewFile || fault == Fault::LongNameOverAnOldFile;
+}
+
 bool writeSucceeds(Fault fault)
 {
-    return fault == Fault::KeysBeforeTheFirstSection || fault == Fault::OwnedByAnotherUser;
+    return fault == Fault::KeysBeforeTheFirstSection || fault == Fault::OwnedByAnotherUser ||
+           hasLongName(fault);
+}
+
+bool writesInPlace(Writer writer)
+{
+    return writer == Writer::ScreenCsvInPlace;
 }
 
 // Root may write whatever the modes say; these cases need them to hold as for anyone else.
-bool needsFileModes(Fault fault)
+bool needsFileModes(const WriteCase& c)
 {
-    return fault == Fault::ReadOnlyFile || fault == Fault::FifoWhereNoTemporaryFileCanBeMade;
+    return c.fault == Fault::ReadOnlyFile || writesInPlace(c.writer);
 }
 
 bool asRoot()
@@ -124,28 +156,44 @@ bool mountNamespaceAvailable()
     return available;
 }
 
-// What the user is told about a failed write, in the system's words or ours for what a file is.
-std::string expectedReason(Writer writer, Fault fault)
+// What the user may be told about a failed write, in the system's words or ours for what a file
+// is: one of these texts.
+std::vector<std::string> expectedReasons(Writer writer, Fault fault)
 {
     switch (fault) {
     case Fault::FullBeforeTheWrite:
     case Fault::FullPartWay:
-        return std::strerror(onOwnTmpfs() ? ENOSPC : EFBIG);
+        return {std::strerror(onOwnTmpfs() ? ENOSPC : EFBIG)};
+    case Fault::SyncFails:
+        return {std::strerror(EIO)};
+    case Fault::StoreFillsUnderneath:
+        // A loop device passes on its backing file's ENOSPC; older kernels made it EIO.
+        return {std::strerror(ENOSPC), std::strerror(EIO)};
     case Fault::FifoWithoutReader:
-    case Fault::FifoWhereNoTemporaryFileCanBeMade:
-        return "not a regular file but a FIFO";
+        return {"not a regular file but a FIFO"};
     case Fault::Device:
-        return "not a regular file but a device";
+        return {"not a regular file but a device"};
     case Fault::Folder:
-        return "not a regular file but a folder";
+        return {"not a regular file but a folder"};
     case Fault::ReadOnlyFile:
         // config.ini's own rule, which holds for root too, comes before the system's.
-        return writer == Writer::ConfigIni ? "the file is read-only" : std::strerror(EACCES);
+        return {writer == Writer::ConfigIni ? "the file is read-only" : std::strerror(EACCES)};
+    case Fault::SecondExportToTheFile:
+        return {"another export is writing it"};
     case Fault::KeysBeforeTheFirstSection:
     case Fault::OwnedByAnotherUser:
+    case Fault::LongNameNewFile:
+    case Fault::LongNameOverAnOldFile:
         break;
     }
     return {};
+}
+
+// `name` made `bytes` long by repeating a letter before its extension.
+QString longName(const QString& name, int bytes)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QString(bytes - name.size(), QLatin1Char('n')) + name.mid(dot);
 }
 
 QByteArray readBytes(const QString& path)
@@ -176,9 +224,13 @@ struct stat statOf(const QString& path)
 // The folder a case writes in. In a child with its own mount namespace, a tmpfs of its own
 // mounted over a temporary folder (so it goes with the child, however that ends); devices work
 // on it. Otherwise the temporary folder itself.
+//
+// With a store beneath, where loop devices can be had: an ext4 file system mounted from an image
+// on that tmpfs. Filling the tmpfs (FullDisk) then leaves the file system room in its own eyes,
+// so writes into it succeed, while the blocks behind them can no longer be stored.
 class CaseFolder {
 public:
-    CaseFolder()
+    explicit CaseFolder(bool storeBeneath)
     {
         EXPECT_TRUE(dir_.isValid());
         if (onOwnTmpfs()) {
@@ -186,18 +238,25 @@ public:
                                "size=1m,mode=0755") == 0;
             EXPECT_TRUE(mounted_) << "no tmpfs: " << std::strerror(errno);
         }
+        if (mounted_ && storeBeneath)
+            storeMounted_ = mountStore();
     }
     ~CaseFolder()
     {
+        if (storeMounted_)
+            ::umount2(nativePath(storePath()).constData(), MNT_DETACH);
         if (mounted_)
             ::umount2(nativePath(dir_.path()).constData(), MNT_DETACH);
     }
     CaseFolder(const CaseFolder&) = delete;
     CaseFolder& operator=(const CaseFolder&) = delete;
 
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    QString path() const { return storeMounted_ ? storePath() : dir_.path(); }
+    QString filePath(const QString& name) const { return QDir(path()).filePath(name); }
     bool onTmpfs() const { return mounted_; }
+    bool onStoreBeneath() const { return storeMounted_; }
+    // Where a full disk's filler goes: the tmpfs, beneath any store.
+    QString fillerPath() const { return dir_.filePath(QStringLiteral("filler")); }
 
     // Everything in the folder but the filler of a full disk.
     QStringList entries() const
@@ -209,8 +268,25 @@ public:
     }
 
 private:
+    QString storePath() const { return dir_.filePath(QStringLiteral("store")); }
+
+    // An 8 MiB image, sparse: it takes a tenth of the tmpfs until written. No journal, which
+    // would not fit.
+    bool mountStore() const
+    {
+        const QString image = dir_.filePath(QStringLiteral("store.img"));
+        QFile file(image);
+        return file.open(QIODevice::WriteOnly) && file.resize(8 << 20) &&
+               QDir(dir_.path()).mkdir(QStringLiteral("store")) &&
+               QProcess::execute(QStringLiteral("mkfs.ext4"),
+                                 {"-q", "-F", "-b", "1024", "-O", "^has_journal", "-E",
+                                  "nodiscard,lazy_itable_init=0", image}) == 0 &&
+               QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image, storePath()}) == 0;
+    }
+
     QTemporaryDir dir_;
     bool mounted_ = false;
+    bool storeMounted_ = false;
 };
 
 // Leaves `freeBytes` for the write: the tmpfs filled up to that, or without one a limit on the
@@ -224,7 +300,7 @@ public:
             limit_.emplace(static_cast<rlim_t>(grownFrom + freeBytes));
             return;
         }
-        const int fd = ::open(nativePath(folder.filePath(QStringLiteral("filler"))).constData(),
+        const int fd = ::open(nativePath(folder.fillerPath()).constData(),
                               O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         EXPECT_GE(fd, 0);
         static const char zeros[65536] = {};
@@ -273,6 +349,24 @@ private:
     int saved_ = -1;
 };
 
+// While it lives, a sync of the file named `name` fails with `error`: the failing sync preloaded
+// into this child run (failing_sync.cpp) reads these variables.
+class SyncFailure {
+public:
+    SyncFailure(const QString& name, int error)
+    {
+        qputenv("KV_SYNC_FAILS_FOR", QFile::encodeName(name));
+        qputenv("KV_SYNC_FAILS_WITH", QByteArray::number(error));
+    }
+    ~SyncFailure()
+    {
+        qunsetenv("KV_SYNC_FAILS_FOR");
+        qunsetenv("KV_SYNC_FAILS_WITH");
+    }
+    SyncFailure(const SyncFailure&) = delete;
+    SyncFailure& operator=(const SyncFailure&) = delete;
+};
+
 // One of the program's writers, driven as a user drives it.
 class WriterUnderTest {
 public:
@@ -293,6 +387,11 @@ public:
     virtual void expectFileAfterFullDisk(const QString& target) const
     {
         EXPECT_TRUE(readBytes(target) == oldBytes()) << "the old file has changed";
+    }
+    // After a write that should have put the whole new file there.
+    virtual void expectNewFile(const QString& target) const
+    {
+        EXPECT_TRUE(readBytes(target) == newBytes()) << readBytes(target).left(2000).toStdString();
     }
 };
 
@@ -317,7 +416,15 @@ public:
         const QByteArray before = keysBeforeFirstSection_ ? "stray = 1\nanother = two\n\n" : "";
         return before + configText(server_.host.toUtf8(), server_.port, server_.dbname.toUtf8());
     }
-    void prepare(const QString&) override { dialog_ = std::make_unique<TsdbConnectDialog>(); }
+    // The program reads config.ini in its working folder: a file of another name is reached
+    // through a link of that name.
+    void prepare(const QString& target) override
+    {
+        if (QFileInfo(target).fileName() != fileName()) {
+            ASSERT_TRUE(QFile::link(target, fileName()));
+        }
+        dialog_ = std::make_unique<TsdbConnectDialog>();
+    }
 
     QString write(const QString&, bool expectFailure) override
     {
@@ -363,9 +470,11 @@ private:
 
 // The viewer tab with a plot of 300 seconds: its screen CSV (some 8 kB, less than Qt's file
 // buffer) or its screenshot (some 30 kB). A failed write reaches the unhandled-error hook's box.
+// The new file is the one the same tab writes first to a folder of its own.
 class ViewerTabWriter : public WriterUnderTest {
 public:
-    explicit ViewerTabWriter(Writer writer) : screenshot_(writer == Writer::Screenshot)
+    explicit ViewerTabWriter(Writer writer)
+        : screenshot_(writer == Writer::Screenshot), inPlace_(writesInPlace(writer))
     {
         apptest::useUnreachableDatabase();
     }
@@ -380,6 +489,7 @@ public:
         return screenshot_ ? QStringLiteral("shot.png") : QStringLiteral("screen.csv");
     }
     QByteArray oldBytes() const override { return "an earlier file\r\n"; }
+    QByteArray newBytes() const override { return readBytes(reference()); }
 
     void prepare(const QString&) override
     {
@@ -395,9 +505,11 @@ public:
         for (std::size_t r = 0; r < graph.time_array.size(); ++r)
             graph.data_array.at(r, 0) = 0.25f * float(r);
         graph.address = {{7, 0}};
+        write(reference(), false);
+        ASSERT_FALSE(newBytes().isEmpty());
     }
 
-    QString write(const QString& target, bool) override
+    QString write(const QString& target, bool expectFailure) override
     {
         const apptest::InstalledErrorHook hook;
         ui_seam::Script script;
@@ -410,22 +522,48 @@ public:
             emit tab_->graph_widget->customContextMenuRequested(QPoint(10, 10));
         }
         apptest::showWaitingErrorBoxes();
-        EXPECT_EQ(script.boxes().size(), 1u);
+        EXPECT_EQ(script.boxes().size(), expectFailure ? 1u : 0u);
         if (script.boxes().empty())
             return {};
         EXPECT_EQ(script.boxes().front().title, "Unexpected Error");
         return script.boxes().front().text;
     }
 
+    // Written in place, the file loses its old content and keeps what fitted of the new one.
+    void expectFileAfterFullDisk(const QString& target) const override
+    {
+        if (!inPlace_)
+            return WriterUnderTest::expectFileAfterFullDisk(target);
+        const QByteArray written = readBytes(target);
+        EXPECT_LT(written.size(), newBytes().size());
+        EXPECT_TRUE(newBytes().startsWith(written)) << "not the start of the new file";
+    }
+
+    // A screenshot holds the time it was taken: the same picture, whole, is what counts.
+    void expectNewFile(const QString& target) const override
+    {
+        if (!screenshot_)
+            return WriterUnderTest::expectNewFile(target);
+        const QImage saved(target);
+        EXPECT_FALSE(saved.isNull()) << "no whole PNG file";
+        EXPECT_TRUE(saved == QImage(reference())) << "another picture";
+    }
+
 private:
+    QString reference() const { return referenceDir_.filePath(fileName()); }
+
     bool screenshot_;
+    bool inPlace_;
+    QTemporaryDir referenceDir_;
     std::unique_ptr<ViewerTabWidget> tab_;
 };
 
-// The export tab's CSV file: an hour of one tag (some 90 kB), written in place.
+// The export tab's CSV file: an hour of one tag (some 90 kB), written in place. With a second
+// export to the file, the tab's export waits in its first read while another export tab tries
+// the same file; that second export is the write under test.
 class ExportCsvWriter : public WriterUnderTest {
 public:
-    ExportCsvWriter()
+    explicit ExportCsvWriter(Fault fault) : secondExport_(fault == Fault::SecondExportToTheFile)
     {
         TSDBConn::tsdb_cfg = db_.settings(false);
         TSDBConn::tag_list = {vontrel::TagInfo{1, QStringLiteral("FT101"), {}}};
@@ -433,6 +571,7 @@ public:
 
     QString fileName() const override { return QStringLiteral("export.csv"); }
     QByteArray oldBytes() const override { return "an earlier export\r\n"; }
+    QByteArray newBytes() const override { return wholeFile_; }
 
     // The file a fault-free export writes, taken first, apart from the case's folder.
     void prepare(const QString&) override
@@ -440,7 +579,7 @@ public:
         tab_.load_screen_tags({1}, kStart, kStart + 3600);
         const QString whole = referenceDir_.filePath(QStringLiteral("whole.csv"));
         ui_seam::Script script;
-        runExport(script, whole);
+        runExport(tab_, script, whole);
         wholeFile_ = readBytes(whole);
         ASSERT_GT(wholeFile_.size(), 50'000);
         ASSERT_EQ(tab_.progress_bar->value(), 100);
@@ -448,13 +587,52 @@ public:
 
     QString write(const QString& target, bool) override
     {
+        if (secondExport_)
+            return writeBesideAnotherExport(target);
+        return failedExportLine(tab_, target);
+    }
+
+    // The export writes in place: the header and the rows written before the disk filled stay,
+    // none of them cut.
+    void expectFileAfterFullDisk(const QString& target) const override
+    {
+        const QByteArray written = readBytes(target);
+        EXPECT_LT(written.size(), wholeFile_.size());
+        EXPECT_TRUE(wholeFile_.startsWith(written)) << "not the start of the export";
+        EXPECT_TRUE(written.isEmpty() || written.endsWith("\r\n"))
+            << "a line is cut: " << written.right(200).toStdString();
+    }
+
+private:
+    static constexpr qint64 kStart = 1'753'228'800;  // 2025-07-23 00:00:00 UTC
+
+    QByteArray headerBytes() const { return wholeFile_.left(wholeFile_.indexOf("\r\n") + 2); }
+
+    static void runExport(CsvOutWidget& tab, ui_seam::Script& script, const QString& path)
+    {
+        startExport(tab, script, path);
+        ASSERT_TRUE(tab.worker_thread);
+        tab.worker_thread->wait();
+        QCoreApplication::processEvents();
+    }
+
+    static void startExport(CsvOutWidget& tab, ui_seam::Script& script, const QString& path)
+    {
+        script.answerFileName(path);
+        script.answerQuestion(QMessageBox::Yes);
+        tab.export_button->click();
+    }
+
+    // Runs an export on `tab` that should fail; returns its log line.
+    static QString failedExportLine(CsvOutWidget& tab, const QString& target)
+    {
         LogCapture log;
         ui_seam::Script script;
-        runExport(script, target);
+        runExport(tab, script, target);
         // The failure path: progress 0, the reason logged, the tab ready for the next export.
-        EXPECT_EQ(tab_.progress_bar->value(), 0);
-        EXPECT_TRUE(tab_.export_button->isEnabled());
-        EXPECT_FALSE(tab_.cancel_button->isEnabled());
+        EXPECT_EQ(tab.progress_bar->value(), 0);
+        EXPECT_TRUE(tab.export_button->isEnabled());
+        EXPECT_FALSE(tab.cancel_button->isEnabled());
         EXPECT_EQ(script.boxes().size(), 1u) << "a box besides the confirmation";
         const std::vector<std::string> lines = log.lines();
         EXPECT_EQ(lines.size(), 1u);
@@ -464,27 +642,44 @@ public:
         return QString::fromStdString(lines[0]);
     }
 
-    // The export writes in place: the rows written before the disk filled stay.
-    void expectFileAfterFullDisk(const QString& target) const override
+    // The first export holds the file, waiting in its first read, while a second tab exports to
+    // the same file; then the first goes on. Returns the second's log line.
+    QString writeBesideAnotherExport(const QString& target)
     {
-        const QByteArray written = readBytes(target);
-        EXPECT_LT(written.size(), wholeFile_.size());
-        EXPECT_TRUE(wholeFile_.startsWith(written)) << "not the start of the export";
-    }
+        QSemaphore reading;
+        QSemaphore goOn;
+        const ExportServices::Fetch fetch = tab_.worker_services.fetch;
+        bool firstRead = true;
+        tab_.worker_services.fetch = [&, fetch](auto&... args) {
+            if (std::exchange(firstRead, false)) {
+                reading.release();
+                goOn.acquire();
+            }
+            return fetch(args...);
+        };
+        ui_seam::Script first;
+        startExport(tab_, first, target);
+        reading.acquire();
 
-private:
-    static constexpr qint64 kStart = 1'753'228'800;  // 2025-07-23 00:00:00 UTC
+        CsvOutWidget other;
+        other.load_screen_tags({1}, kStart, kStart + 3600);
+        const QString told = failedExportLine(other, target);
+        EXPECT_TRUE(readBytes(target) == headerBytes())
+            << "the first export's file has changed: " << readBytes(target).left(200).toStdString();
 
-    void runExport(ui_seam::Script& script, const QString& path)
-    {
-        script.answerFileName(path);
-        script.answerQuestion(QMessageBox::Yes);
-        tab_.export_button->click();
-        ASSERT_TRUE(tab_.worker_thread);
+        goOn.release();
         tab_.worker_thread->wait();
+        tab_.worker_services.fetch = fetch;
         QCoreApplication::processEvents();
+        EXPECT_EQ(tab_.progress_bar->value(), 100);
+        EXPECT_EQ(first.boxes().size(), 2u);
+        if (first.boxes().size() == 2) {
+            EXPECT_EQ(first.boxes()[1].title, "Export Complete");
+        }
+        return told;
     }
 
+    bool secondExport_;
     testdb::ScratchDb db_;
     QTemporaryDir referenceDir_;
     QByteArray wholeFile_;
@@ -536,10 +731,11 @@ std::unique_ptr<WriterUnderTest> writerFor(Writer writer, const CaseFolder& fold
     case Writer::ConfigIni:
         return std::make_unique<ConfigIniWriter>(folder, fault);
     case Writer::ScreenCsv:
+    case Writer::ScreenCsvInPlace:
     case Writer::Screenshot:
         return std::make_unique<ViewerTabWriter>(writer);
     case Writer::ExportCsv:
-        return std::make_unique<ExportCsvWriter>();
+        return std::make_unique<ExportCsvWriter>(fault);
     case Writer::LogFile:
         return std::make_unique<LogFileWriter>();
     }
@@ -556,7 +752,6 @@ void makeFault(Fault fault, const QString& target)
     };
     switch (fault) {
     case Fault::FifoWithoutReader:
-    case Fault::FifoWhereNoTemporaryFileCanBeMade:
         replaceBy([&] { return ::mkfifo(path.constData(), 0644); });
         break;
     case Fault::Device:
@@ -578,13 +773,8 @@ void makeFault(Fault fault, const QString& target)
         ASSERT_EQ(::chown(path.constData(), kOtherUser, kOtherGroup), 0);
         ASSERT_EQ(::chmod(path.constData(), 0640), 0);
         break;
-    case Fault::FullBeforeTheWrite:
-    case Fault::FullPartWay:
-    case Fault::KeysBeforeTheFirstSection:
+    default:
         break;
-    }
-    if (fault == Fault::FifoWhereNoTemporaryFileCanBeMade) {
-        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(target).path()).constData(), 0555), 0);
     }
 }
 
@@ -594,7 +784,6 @@ void expectFaultUntouched(Fault fault, const QString& target)
     const struct stat info = statOf(target);
     switch (fault) {
     case Fault::FifoWithoutReader:
-    case Fault::FifoWhereNoTemporaryFileCanBeMade:
         EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
         break;
     case Fault::Device:
@@ -612,10 +801,11 @@ void expectFaultUntouched(Fault fault, const QString& target)
 
 // Runs the current case again in a child run ended after kLimitMs. Root's child runs in a mount
 // namespace of its own where it can, for the tmpfs; where the file modes must hold, without the
-// capabilities that let root pass them by.
-void expectCaseEndsAndPassesInChild(bool fileModesHold)
+// capabilities that let root pass them by. A disk that cannot store may need the failing sync.
+void expectCaseEndsAndPassesInChild(const WriteCase& c)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = isUnstored(c.fault) ? withPreloadedLibrary(KV_FAILING_SYNC)
+                                                  : QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KV_CHILD_RUN"), QStringLiteral("1"));
     const QString self = QCoreApplication::applicationFilePath();
     if (!asRoot())
@@ -625,7 +815,7 @@ void expectCaseEndsAndPassesInChild(bool fileModesHold)
         env.insert(QString::fromLatin1(kOwnMountsVariable), QStringLiteral("1"));
         command << QStringLiteral("unshare") << QStringLiteral("--mount");
     }
-    if (fileModesHold)
+    if (needsFileModes(c))
         command << QStringLiteral("setpriv") << QStringLiteral("--bounding-set")
                 << QStringLiteral("-dac_override,-dac_read_search") << QStringLiteral("--");
     if (command.isEmpty())
@@ -634,7 +824,7 @@ void expectCaseEndsAndPassesInChild(bool fileModesHold)
     expectCurrentTestPassesIn(launcher, command << self, env, kLimitMs);
 }
 
-// Every writer with every fault that any file may meet, and the faults of one writer alone.
+// Every writer with every fault that any file may meet, and the faults of some writers alone.
 std::vector<WriteCase> everyCase()
 {
     const std::pair<Writer, const char*> writers[] = {
@@ -658,10 +848,46 @@ std::vector<WriteCase> everyCase()
                      Fault::KeysBeforeTheFirstSection});
     cases.push_back({"config_ini_owned_by_another_user", Writer::ConfigIni,
                      Fault::OwnedByAnotherUser});
-    // The screen CSV is written in place where no temporary file can be made beside it.
-    cases.push_back({"screen_csv_fifo_where_no_temporary_file_can_be_made", Writer::ScreenCsv,
-                     Fault::FifoWhereNoTemporaryFileCanBeMade});
+
+    // The files written in place: the export, and the screen CSV where no temporary file can be
+    // made beside it.
+    cases.push_back({"screen_csv_fifo_where_no_temporary_file_can_be_made",
+                     Writer::ScreenCsvInPlace, Fault::FifoWithoutReader});
+    cases.push_back({"screen_csv_in_place_full_part_way", Writer::ScreenCsvInPlace,
+                     Fault::FullPartWay});
+    const std::pair<Writer, const char*> inPlace[] = {
+        {Writer::ExportCsv, "export_csv"}, {Writer::ScreenCsvInPlace, "screen_csv_in_place"}};
+    for (const auto& [writer, writerName] : inPlace) {
+        cases.push_back({std::string(writerName) + "_sync_fails", writer, Fault::SyncFails});
+        cases.push_back({std::string(writerName) + "_store_fills_underneath", writer,
+                         Fault::StoreFillsUnderneath});
+    }
+    cases.push_back({"export_csv_second_export_to_the_file", Writer::ExportCsv,
+                     Fault::SecondExportToTheFile});
+
+    // Names up to the file system's limit. config.ini's own name is fixed: a long one is reached
+    // through a link named config.ini, to a file that is there.
+    for (const int bytes : {246, 255}) {
+        const std::string length = "_name_of_" + std::to_string(bytes) + "_bytes";
+        for (const auto& [writer, writerName] : writers) {
+            if (writer == Writer::ExportCsv || writer == Writer::LogFile)
+                continue;
+            if (writer != Writer::ConfigIni)
+                cases.push_back({writerName + length + "_new", writer, Fault::LongNameNewFile,
+                                 bytes});
+            cases.push_back({writerName + length + "_over_an_old_file", writer,
+                             Fault::LongNameOverAnOldFile, bytes});
+        }
+    }
     return cases;
+}
+
+// What the folder holds after a write that made `target` where there was none.
+QStringList withNewFile(QStringList entries, const QString& target)
+{
+    entries << QFileInfo(target).fileName();
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 class FileWrites : public ::testing::TestWithParam<WriteCase> {
@@ -678,45 +904,70 @@ TEST_P(FileWrites, LeaveTheOldFileOrTheWholeNewOneAndEnd)
     if (c.fault == Fault::OwnedByAnotherUser && !asRoot())
         GTEST_SKIP() << "only root can give a file to another user";
     if (!inChildRun())
-        return expectCaseEndsAndPassesInChild(needsFileModes(c.fault));
+        return expectCaseEndsAndPassesInChild(c);
 
     std::signal(SIGXFSZ, SIG_IGN);  // as the program's start-up does
-    const CaseFolder folder;
+    const CaseFolder folder(c.fault == Fault::StoreFillsUnderneath);
     std::unique_ptr<WriterUnderTest> writer = writerFor(c.writer, folder, c.fault);
-    QString target = folder.filePath(writer->fileName());
-    if (c.fault == Fault::FifoWhereNoTemporaryFileCanBeMade) {
+    const QString name =
+        hasLongName(c.fault) ? longName(writer->fileName(), c.nameBytes) : writer->fileName();
+    QString target = folder.filePath(name);
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    if (writesInPlace(c.writer)) {
         ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("locked")));
-        target = folder.filePath(QStringLiteral("locked/") + writer->fileName());
+        target = QDir(locked).filePath(name);
     }
     const QByteArray old = writer->oldBytes();
-    writeBytes(target, old);
+    if (c.fault != Fault::LongNameNewFile)
+        writeBytes(target, old);
     writer->prepare(target);
     makeFault(c.fault, target);
+    if (writesInPlace(c.writer)) {
+        ASSERT_EQ(::chmod(nativePath(locked).constData(), 0555), 0);
+    }
+    // A file written in place gives its old page back when it is truncated.
+    const off_t partWay = writesInPlace(c.writer) && folder.onTmpfs() ? 0 : kPartWayFreeBytes;
     std::optional<FullDisk> full;
     if (isFullDisk(c.fault))
-        full.emplace(folder, c.fault == Fault::FullPartWay ? kPartWayFreeBytes : 0,
+        full.emplace(folder, c.fault == Fault::FullPartWay ? partWay : 0,
                      writer->appends() ? old.size() : 0);
+    std::optional<SyncFailure> syncFailure;
+    if (c.fault == Fault::StoreFillsUnderneath && folder.onStoreBeneath())
+        full.emplace(folder, 0, 0);
+    else if (c.fault == Fault::StoreFillsUnderneath)
+        syncFailure.emplace(name, ENOSPC);
+    else if (c.fault == Fault::SyncFails)
+        syncFailure.emplace(name, EIO);
     const QStringList entriesBefore = folder.entries();
 
     const bool fails = !writeSucceeds(c.fault);
     const QString told = writer->write(target, fails);
     full.reset();
+    syncFailure.reset();
 
     if (fails) {
-        const std::string reason = expectedReason(c.writer, c.fault);
-        EXPECT_TRUE(told.contains(QString::fromStdString(reason)))
-            << "without \"" << reason << "\":\n" << told.left(2000).toStdString();
+        const std::vector<std::string> reasons = expectedReasons(c.writer, c.fault);
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& reason) {
+            return told.contains(QString::fromStdString(reason));
+        })) << "without \"" << reasons.front() << "\":\n" << told.left(2000).toStdString();
+        EXPECT_TRUE(told.contains(name)) << "the file is not named:\n"
+                                         << told.left(2000).toStdString();
         EXPECT_FALSE(told.contains("Unknown error")) << told.left(2000).toStdString();
-    } else {
-        EXPECT_TRUE(readBytes(target) == writer->newBytes()) << readBytes(target).toStdString();
     }
     if (isFullDisk(c.fault))
         writer->expectFileAfterFullDisk(target);
+    else if (writeSucceeds(c.fault) || isUnstored(c.fault) ||
+             c.fault == Fault::SecondExportToTheFile)
+        writer->expectNewFile(target);
     else if (c.fault == Fault::ReadOnlyFile)
         EXPECT_TRUE(readBytes(target) == old) << "the read-only file has changed";
     else
         expectFaultUntouched(c.fault, target);
-    EXPECT_EQ(folder.entries(), entriesBefore) << "a file was left behind or removed";
+    const QStringList entriesAfter = folder.entries();
+    if (c.fault == Fault::LongNameNewFile)
+        EXPECT_EQ(entriesAfter, withNewFile(entriesBefore, target)) << "a file was left behind";
+    else
+        EXPECT_EQ(entriesAfter, entriesBefore) << "a file was left behind or removed";
 
     if (c.fault == Fault::OwnedByAnotherUser) {
         const struct stat info = statOf(target);
@@ -724,8 +975,8 @@ TEST_P(FileWrites, LeaveTheOldFileOrTheWholeNewOneAndEnd)
         EXPECT_EQ(info.st_gid, kOtherGroup);
         EXPECT_EQ(info.st_mode & 07777, 0600u);
     }
-    if (c.fault == Fault::FifoWhereNoTemporaryFileCanBeMade)
-        ::chmod(QFile::encodeName(QFileInfo(target).path()).constData(), 0755);
+    if (writesInPlace(c.writer))
+        ::chmod(nativePath(locked).constData(), 0755);
 }
 
 INSTANTIATE_TEST_SUITE_P(WritersAndFaults, FileWrites, ::testing::ValuesIn(everyCase()),

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,17 @@ QList<QByteArray> dataLines(const QByteArray& file)
     lines.removeFirst();  // header
     lines.removeLast();   // after the last line end
     return lines;
+}
+
+const QByteArray kHeaderA = kBom + "TimeStamp,A\r\n";
+
+// The file of tag A (always 0.0) at an hourly step as far as its first two two-hour blocks.
+QByteArray headerAndTwoBlocksOfA()
+{
+    QByteArray bytes = kHeaderA;
+    for (qint64 t = S; t < S + 14400; t += 3600)
+        bytes += timeText(t) + ",0.0\r\n";
+    return bytes;
 }
 
 class WorkerDbTest : public ::testing::Test {
@@ -273,10 +285,8 @@ TEST_F(WorkerDbTest, FailuresAreLoggedReportZeroAndKeepWhatWasWritten)
         QByteArray bytes;
         std::vector<int> progress;
     };
-    const QByteArray header = kBom + "TimeStamp,A\r\n";
-    QByteArray twoBlocks = header;
-    for (qint64 t = S; t < S + 14400; t += 3600)
-        twoBlocks += timeText(t) + ",0.0\r\n";
+    const QByteArray header = kHeaderA;
+    const QByteArray twoBlocks = headerAndTwoBlocksOfA();
     const Case cases[] = {
         {"connection refused",
          [](WorkerDbTest&, ServiceRecorder&, ExportInfo&) { TSDBConn::tsdb_cfg.port = 1; }, 1, "",
@@ -322,31 +332,44 @@ TEST_F(WorkerDbTest, FailuresAreLoggedReportZeroAndKeepWhatWasWritten)
 }
 
 // Whatever stops the writing, the process lives on, the export ends as a failure and the log
-// line names the system's reason.
+// line names the system's reason. The file ends at the last row written whole.
 TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
 {
-    const QByteArray header = kBom + "TimeStamp,A\r\n";
+    const QByteArray header = kHeaderA;
+    const QByteArray twoBlocks = headerAndTwoBlocksOfA();
     struct Case {
         const char* name;
         QString file;
+        ExportInfo request;
         rlim_t sizeLimit;  // 0: none
         int opens;
         std::vector<int> progress;
         const char* failure;  // what failed and why, around the file's name
         const char* reason;
+        std::optional<QByteArray> bytes;  // none: not a file to read back
     };
+    const ExportInfo hundredSeconds = info({1}, {"A"}, S, S + 100);
+    const ExportInfo fourBlocks = info({1}, {"A"}, S, S + 4 * 7200 - 1, 3600);
+    const QByteArray firstRowOfThirdBlock = timeText(S + 14400) + ",0.0\r\n";
     const Case cases[] = {
         // A device is refused before a byte goes to it (this one fails every write).
-        {"a device", QStringLiteral("/dev/full"), 0, 0, {0}, "cannot create",
-         "not a regular file but a device"},
-        // The header fits, the first block's rows do not. No one ignores SIGXFSZ here.
-        {"file size limit reached in the first block", path(),
-         static_cast<rlim_t>(header.size() + 40), 1, {0}, "cannot write", "File too large"},
+        {"a device", QStringLiteral("/dev/full"), hundredSeconds, 0, 0, {0}, "cannot create",
+         "not a regular file but a device", std::nullopt},
+        // The header and the first row fit, the second does not. No one ignores SIGXFSZ here.
+        {"file size limit reached in the first block", path(), hundredSeconds,
+         static_cast<rlim_t>(header.size() + 40), 1, {0}, "cannot write", "File too large",
+         header + timeText(S) + ",0.0\r\n"},
+        {"file size limit reached in the first row of the third block", path(), fourBlocks,
+         static_cast<rlim_t>(twoBlocks.size() + 10), 1, {25, 50, 0}, "cannot write",
+         "File too large", twoBlocks},
+        {"file size limit reached in the second row of the third block", path(), fourBlocks,
+         static_cast<rlim_t>(twoBlocks.size() + firstRowOfThirdBlock.size() + 10), 1,
+         {25, 50, 0}, "cannot write", "File too large", twoBlocks + firstRowOfThirdBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServiceRecorder recorder;
-        ExportInfo request = info({1}, {"A"}, S, S + 100);
+        ExportInfo request = c.request;
         request.file_name = c.file;
         LogCapture log;
         RunOutcome run;
@@ -362,8 +385,8 @@ TEST_F(WorkerDbTest, AFailedWriteIsAFailureNeverASuccess)
         EXPECT_EQ(log.lines(), std::vector<std::string>{"导出错误: " + std::string(c.failure) +
                                                         " export file " + c.file.toStdString() +
                                                         ": " + c.reason});
-        if (c.sizeLimit) {
-            EXPECT_EQ(readFile(c.file).left(header.size()), header);
+        if (c.bytes) {
+            EXPECT_EQ(readFile(c.file), *c.bytes);
         }
     }
 }

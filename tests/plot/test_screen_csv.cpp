@@ -178,7 +178,7 @@ TEST_F(ScreenCsvTest, WritingReplacesTheFileAndAFailedWriteKeepsTheOldOne)
         std::signal(SIGXFSZ, previous);
     }
     EXPECT_EQ(readAll(path), QByteArray("new content\r\n")) << "the old content stays whole";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"screen.csv"}))
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"screen.csv"}))
         << "no temporary file is left behind";
 
     try {
