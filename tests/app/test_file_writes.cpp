@@ -505,6 +505,10 @@ public:
         for (std::size_t r = 0; r < graph.time_array.size(); ++r)
             graph.data_array.at(r, 0) = 0.25f * float(r);
         graph.address = {{7, 0}};
+        // The table settles its column widths from the event loop once first drawn: both pictures
+        // show them settled.
+        tab_->grab();
+        QCoreApplication::processEvents();
         write(reference(), false);
         ASSERT_FALSE(newBytes().isEmpty());
     }
