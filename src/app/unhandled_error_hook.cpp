@@ -331,8 +331,12 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     const char* receiverClass = receiver ? receiver->metaObject()->className() : "no receiver";
     const QEvent::Type type = event ? event->type() : QEvent::None;
     std::optional<failed_paints::PaintDelivery> painting;
-    if (type == QEvent::Paint)
-        painting.emplace(receiver);
+    try {
+        if (type == QEvent::Paint)
+            painting.emplace(receiver);
+    } catch (...) {
+        // Without the mark, a paint that fails is not painted again; it is still delivered.
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -87,8 +87,13 @@ void end_failed_drawing(QCustomPlot& plot)
         if (auto* pixmapBuffer = dynamic_cast<QCPPaintBufferPixmap*>(buffer.data()))
             endOpenPainter(*pixmapBuffer);
     PlotInternals::replotting(plot) = false;
-    ask_again_for_dropped_replot(plot);
-    redrawOnce(plot);
+    try {
+        ask_again_for_dropped_replot(plot);
+        redrawOnce(plot);
+    } catch (...) {
+        // Without room to ask for them, the next replot asked for draws the plot whole; the error
+        // that failed the drawing goes on to be reported, not this one.
+    }
 }
 
 void ask_again_for_dropped_replot(QCustomPlot& plot)
