@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// A description is kept for a summary line: a message of megabytes is not.
+constexpr int kMostDescriptionChars = 1000;
+
+}  // namespace
+
 RepeatedErrors::RepeatedErrors(std::size_t mostErrors) : mostErrors_(mostErrors) {}
 
 bool RepeatedErrors::occurred(const QString& key, const QString& description)
@@ -10,13 +17,13 @@ bool RepeatedErrors::occurred(const QString& key, const QString& description)
     const auto same =
         std::find_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.key == key; });
     if (same != seen_.end()) {
-        same->lastDescription = description;
+        same->lastDescription = description.left(kMostDescriptionChars);
         ++same->repeats;
         repeatsCounted_ = true;
         seen_.splice(seen_.begin(), seen_, same);
         return false;
     }
-    seen_.push_front({key, description, 0});
+    seen_.push_front({key, description.left(kMostDescriptionChars), 0});
     if (seen_.size() > mostErrors_) {
         // Its repeats are still owed a summary.
         if (seen_.back().repeats > 0)

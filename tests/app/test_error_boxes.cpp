@@ -3,6 +3,7 @@
 // again, ever more slowly while its paints fail, and a plot whose replot failed is replotted once.
 
 #include "app/failed_paints.h"
+#include "app/repeated_errors.h"
 #include "app/unhandled_error_hook.h"
 #include "app_test_support.h"
 #include "log_capture.h"
@@ -360,4 +361,24 @@ TEST(FailedReplots, APlotWhoseReplotFailedIsReplottedOnceMore)
     plot.replot(QCustomPlot::rpQueuedReplot);
     pumpUntil([&] { return replots > 1; });
     EXPECT_EQ(replots, 2) << "the next replot asked for draws again";
+}
+
+// Only so many different errors are remembered: one forgotten keeps the repeats counted so far
+// for the next summary, and is logged whole again should it recur.
+TEST(RepeatedErrors, AForgottenErrorKeepsItsCountAndIsNewAgain)
+{
+    RepeatedErrors seen(2);
+    EXPECT_TRUE(seen.occurred("a", "A: 1"));
+    EXPECT_FALSE(seen.occurred("a", "A: 2"));
+    EXPECT_TRUE(seen.occurred("b", "B: 1"));
+    EXPECT_TRUE(seen.occurred("c", "C: 1"));  // "a", reported longest ago, is forgotten
+
+    const QStringList summaries = seen.takeSummaries();
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_TRUE(summaries[0].startsWith("Unhandled exception repeated 1 more times"));
+    EXPECT_TRUE(summaries[0].endsWith("the last: A: 2"));
+    EXPECT_TRUE(seen.occurred("a", "A: 3"));
+    EXPECT_FALSE(seen.occurred("c", "C: 2"));
+    EXPECT_EQ(seen.takeSummaries().size(), 1);
+    EXPECT_TRUE(seen.takeSummaries().isEmpty());
 }
