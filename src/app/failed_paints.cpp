@@ -2,11 +2,12 @@
 
 #include "app/app_constants.h"
 
+#include <QPointer>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace failed_paints {
 namespace {
@@ -14,39 +15,48 @@ namespace {
 // The innermost paint being delivered; paints nest when a paint grabs another widget.
 PaintDelivery* g_current = nullptr;
 
-// On a widget whose last paint failed: how many paints in a row have failed. It goes with the
-// widget.
-constexpr const char* kFailedPaints = "_kv_failed_paints";
+// A widget whose last paint failed: how many paints in a row have failed, and the timer of its
+// further paint, a child of the widget, so that it goes with it.
+struct Retry {
+    QPointer<QTimer> timer;
+    int failedPaints = 0;
+};
 
-// The timer of a widget's further paint, a child of the widget.
-const QString kRetryTimer = QStringLiteral("_kv_paint_retry");
+// Empty while every paint succeeds, so that a paint that succeeds costs one look at it.
+std::vector<Retry> g_retries;
 
-QTimer* retryTimerOf(QWidget* widget)
+std::vector<Retry>::iterator retryOf(const QWidget* widget)
 {
-    return widget->findChild<QTimer*>(kRetryTimer, Qt::FindDirectChildrenOnly);
+    g_retries.erase(std::remove_if(g_retries.begin(), g_retries.end(),
+                                   [](const Retry& r) { return r.timer.isNull(); }),
+                    g_retries.end());
+    return std::find_if(g_retries.begin(), g_retries.end(),
+                        [widget](const Retry& r) { return r.timer->parent() == widget; });
 }
 
 void paintAgainLater(QWidget* widget)
 {
-    const int failed = widget->property(kFailedPaints).toInt() + 1;
-    widget->setProperty(kFailedPaints, failed);
-    QTimer* retry = retryTimerOf(widget);
-    if (!retry) {
-        retry = new QTimer(widget);
-        retry->setObjectName(kRetryTimer);
-        retry->setSingleShot(true);
-        QObject::connect(retry, &QTimer::timeout, widget, [widget] { widget->update(); });
+    auto retry = retryOf(widget);
+    if (retry == g_retries.end()) {
+        auto* timer = new QTimer(widget);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, widget, [widget] { widget->update(); });
+        retry = g_retries.insert(g_retries.end(), Retry{timer, 0});
     }
-    if (!retry->isActive())
-        retry->start(retry_delay_ms(failed));
+    ++retry->failedPaints;
+    if (!retry->timer->isActive())
+        retry->timer->start(retry_delay_ms(retry->failedPaints));
 }
 
 void paintSucceeded(QWidget* widget)
 {
-    if (!widget->property(kFailedPaints).isValid())
+    if (g_retries.empty())
         return;
-    widget->setProperty(kFailedPaints, QVariant());
-    delete retryTimerOf(widget);
+    const auto retry = retryOf(widget);
+    if (retry == g_retries.end())
+        return;
+    delete retry->timer.data();
+    g_retries.erase(retry);
 }
 
 }  // namespace

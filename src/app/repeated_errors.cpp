@@ -19,7 +19,6 @@ bool RepeatedErrors::occurred(const QString& key, const QString& description)
     if (same != seen_.end()) {
         same->lastDescription = description.left(kMostDescriptionChars);
         ++same->repeats;
-        repeatsCounted_ = true;
         seen_.splice(seen_.begin(), seen_, same);
         return false;
     }
@@ -42,7 +41,6 @@ QStringList RepeatedErrors::takeSummaries()
         lines << summaryOf(s);
         s.repeats = 0;
     }
-    repeatsCounted_ = false;
     return lines;
 }
 

@@ -26,8 +26,6 @@ public:
     // message; the counts start again from zero.
     QStringList takeSummaries();
 
-    bool anyRepeatsCounted() const { return repeatsCounted_; }
-
 private:
     struct Seen {
         QString key;
@@ -40,5 +38,4 @@ private:
     std::size_t mostErrors_;
     std::list<Seen> seen_;  // the most recently reported first
     QStringList summariesOfForgotten_;
-    bool repeatsCounted_ = false;
 };

@@ -53,11 +53,6 @@ void UnexpectedErrorBoxes::report(const QString& key, const QString& text)
     showWaitingSoon();
 }
 
-void UnexpectedErrorBoxes::showNow(const QString& text) noexcept
-{
-    showOne(text);
-}
-
 void UnexpectedErrorBoxes::showWaitingSoon()
 {
     if (showScheduled_ || open_)
@@ -86,7 +81,7 @@ void UnexpectedErrorBoxes::showWaiting()
         }
         open_ = true;
         foldedIntoOpen_ = 0;
-        showOne(text);
+        showNow(text);
         open_ = false;
         if (foldedIntoOpen_ > 0)
             spdlog::warn("The error of the box just closed occurred {} more times while it was "
@@ -95,7 +90,7 @@ void UnexpectedErrorBoxes::showWaiting()
     }
 }
 
-void UnexpectedErrorBoxes::showOne(const QString& text) noexcept
+void UnexpectedErrorBoxes::showNow(const QString& text) noexcept
 {
     try {
         show_(text);

@@ -39,7 +39,6 @@ private:
 
     void showWaiting();
     void showWaitingSoon();
-    void showOne(const QString& text) noexcept;
 
     std::function<void(const QString&)> show_;
     std::deque<Waiting> waiting_;

@@ -71,39 +71,25 @@ RepeatedErrors& repeats()
     return seen;
 }
 
-}  // namespace
-
-void log_counted_repeats() noexcept
-{
-    try {
-        QStringList lines;
-        {
-            const std::lock_guard<std::mutex> lock(g_repeatsLock);
-            g_summaryScheduled = false;
-            lines = repeats().takeSummaries();
-        }
-        for (const QString& line : lines)
-            spdlog::error(line.toStdString());
-    } catch (...) {
-        // The counts are lost; each error's first occurrence was logged whole.
-    }
-}
-
-namespace {
-
-// Counted repeats are logged now and then from the event loop, and when the process ends.
+// A repeat was counted: the counts are logged a while later from the event loop (and when the
+// process ends).
 void scheduleRepeatSummary()
 {
     if (!canShowBox())
         return;
     {
         const std::lock_guard<std::mutex> lock(g_repeatsLock);
-        if (g_summaryScheduled || !repeats().anyRepeatsCounted())
+        if (std::exchange(g_summaryScheduled, true))
             return;
-        g_summaryScheduled = true;
     }
     QTimer::singleShot(app_const::REPEATED_ERRORS_SUMMARY_MS, QCoreApplication::instance(),
                        log_counted_repeats);
+}
+
+// "<type>: <message>", or the type alone for an error without a message.
+QString typeAndMessage(const QString& exctype, const QString& value)
+{
+    return value.isEmpty() ? exctype : exctype + QStringLiteral(": ") + value;
 }
 
 // The throw site: the innermost file frame (a delivery line after it may differ).
@@ -119,7 +105,7 @@ QString throwSite(const QStringList& tb)
 bool firstOccurrence(const QString& key, const QString& exctype, const QString& value,
                      const QString& site)
 {
-    QString description = value.isEmpty() ? exctype : exctype + QStringLiteral(": ") + value;
+    QString description = typeAndMessage(exctype, value);
     if (!site.isEmpty())
         description += QStringLiteral(" (thrown at ") + site + QLatin1Char(')');
     const std::lock_guard<std::mutex> lock(g_repeatsLock);
@@ -177,7 +163,7 @@ bool logAndShow(const QString& exctype, const QString& value, const QStringList&
         try {
             text = format_trace_text(exctype, value, tb);
         } catch (...) {
-            text = value.isEmpty() ? exctype : exctype + QStringLiteral(": ") + value;
+            text = typeAndMessage(exctype, value);
         }
         if (when == BoxAt::Now)
             boxes().showNow(text);
@@ -275,17 +261,33 @@ std::terminate_handler g_previousTerminate = nullptr;
 
 }  // namespace
 
+void log_counted_repeats() noexcept
+{
+    try {
+        QStringList lines;
+        {
+            const std::lock_guard<std::mutex> lock(g_repeatsLock);
+            g_summaryScheduled = false;
+            lines = repeats().takeSummaries();
+        }
+        for (const QString& line : lines)
+            spdlog::error(line.toStdString());
+    } catch (...) {
+        // The counts are lost; each error's first occurrence was logged whole.
+    }
+}
+
 QString format_trace_text(const QString& exctype, const QString& value, const QStringList& tb)
 {
     QString text = QStringLiteral("Traceback (most recent call last):\n");
     for (const QString& frame : tb)
         text += frame + QLatin1Char('\n');
-    text += value.isEmpty() ? exctype : exctype + QStringLiteral(": ") + value;
-    text += QLatin1Char('\n');
+    text += typeAndMessage(exctype, value) + QLatin1Char('\n');
     return text;
 }
 
-void qt_exception_hook(const QString& exctype, const QString& value, const QStringList& tb) noexcept
+void qt_exception_hook(const QString& exctype, const QString& value,
+                       const QStringList& tb) noexcept
 {
     if (!logAndShow(exctype, value, tb, BoxAt::EventLoop))
         logUnnamed("unknown exception", "");

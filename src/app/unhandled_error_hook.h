@@ -18,7 +18,8 @@
 // any box before it has closed (unexpected_error_boxes.h). An error that occurred before (the
 // same type, thrown at the same place) is not logged with its trace again but counted, and the
 // counts are logged now and then ("Unhandled exception repeated N more times ...").
-void qt_exception_hook(const QString& exctype, const QString& value, const QStringList& tb) noexcept;
+void qt_exception_hook(const QString& exctype, const QString& value,
+                       const QStringList& tb) noexcept;
 
 // "Traceback (most recent call last):", the frames, then "<type>: <message>", each line ending
 // with a line break.

@@ -2,7 +2,6 @@
 
 #include "shims/slot_guard.h"
 
-#include <QApplication>
 #include <QPaintEngine>
 #include <QPixmap>
 

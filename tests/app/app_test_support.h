@@ -53,11 +53,7 @@ protected:
 // slot guard's own log line back afterwards, however the test ends.
 class InstalledErrorHook {
 public:
-    InstalledErrorHook()
-    {
-        install_unhandled_error_hook();
-        forget_reported_errors();
-    }
+    InstalledErrorHook() { install_unhandled_error_hook(); }
     ~InstalledErrorHook() { slot_guard::set_error_sink({}); }
     InstalledErrorHook(const InstalledErrorHook&) = delete;
     InstalledErrorHook& operator=(const InstalledErrorHook&) = delete;

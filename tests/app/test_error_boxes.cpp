@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -95,16 +96,8 @@ void pumpFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Lets the event loop run until `done` holds, for at most 10 s: the first trace of a process
-// takes a while to name its frames.
-template <typename Done>
-void pumpUntil(Done done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// The first trace of a process takes a while to name its frames.
+constexpr int kFirstReportMs = 10'000;
 
 }  // namespace
 
@@ -233,7 +226,8 @@ TEST_F(FailedPaints, AWidgetWhosePaintsKeepFailingIsPaintedAgainEverMoreSlowlyUn
     widget.failing = 1000;
     widget.repaint();
     // Once more at once, then after 250 ms.
-    pumpUntil([&] { return widget.paints >= paintsBefore + 3; });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return widget.paints >= paintsBefore + 3; }, kFirstReportMs));
     const int failedSoFar = widget.paints;
     pumpFor(1000);
     // Then after 500 and 1000 ms more: at most two paints in that second, never a loop.
@@ -243,7 +237,7 @@ TEST_F(FailedPaints, AWidgetWhosePaintsKeepFailingIsPaintedAgainEverMoreSlowlyUn
 
     widget.failing = 0;
     const int beforeRecovery = widget.paints;
-    pumpUntil([&] { return widget.paints > beforeRecovery; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget.paints > beforeRecovery; }, kFirstReportMs));
     EXPECT_EQ(widget.paints, beforeRecovery + 1) << "painted again, whole";
     pumpFor(1000);
     EXPECT_EQ(widget.paints, beforeRecovery + 1) << "nothing more asked for";
@@ -346,20 +340,20 @@ TEST(FailedReplots, APlotWhoseReplotFailedIsReplottedOnceMore)
 
     item->failing = 1;
     plot.replot(QCustomPlot::rpQueuedReplot);
-    pumpUntil([&] { return replots > 0; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replots > 0; }, kFirstReportMs));
     EXPECT_EQ(item->failing, 0);
     EXPECT_EQ(replots, 1) << "replotted once more, whole";
 
     item->failing = 1000;
     plot.replot(QCustomPlot::rpQueuedReplot);
-    pumpUntil([&] { return item->failing < 999; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->failing < 999; }, kFirstReportMs));
     pumpFor(200);
     EXPECT_EQ(item->failing, 998) << "the replot that failed and one more, no loop";
     EXPECT_EQ(replots, 1);
 
     item->failing = 0;
     plot.replot(QCustomPlot::rpQueuedReplot);
-    pumpUntil([&] { return replots > 1; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replots > 1; }, kFirstReportMs));
     EXPECT_EQ(replots, 2) << "the next replot asked for draws again";
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -443,7 +444,8 @@ TEST(UnhandledErrorHookDeathTest, AnErrorThatEndsTheProcessInsideAPaintShowsItsB
             EndsTheProcessInItsPaint widget;
             widget.resize(20, 20);
             widget.show();
-            QTest::qWaitForWindowExposed(&widget);
+            if (!QTest::qWaitForWindowExposed(&widget))
+                std::_Exit(3);  // never shown: no paint to end in
             widget.repaint();
         },
         ::testing::ExitedWithCode(1), "BOX\\[Traceback.*std::runtime_error: left main");

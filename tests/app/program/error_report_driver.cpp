@@ -10,8 +10,7 @@
 // asking for replots, as live data would. At the end it prints what it saw as "=== name: value
 // ===" lines and closes the window.
 
-#include "drawings.h"
-#include "error_boxes_seen.h"
+#include "driven_viewer.h"
 #include "shared/series_load.h"
 #include "viewer_driver.h"
 
@@ -96,20 +95,9 @@ bool takeArmed()
     return g_armed.exchange(false);
 }
 
-enum class Stage { Starting, Loading, Preparing, Baseline, Failing, Recovering, Done };
+using viewer_driver::Stage;
 
-struct Run {
-    Stage stage = Stage::Starting;
-    QElapsedTimer clock;  // since the stage began
-    QCustomPlot* plot = nullptr;
-    QWidget* window = nullptr;
-    QPointer<QWidget> target;  // the widget whose paint fails
-    viewer_driver::Replots replots;
-    QImage plotBefore;
-    QImage targetBefore;
-    // Boxes of the hook.
-    viewer_driver::ErrorBoxesSeen boxes;
-    QElapsedTimer held;
+struct Run : viewer_driver::DrivenViewer {
     // Exports.
     int exportsStarted = 0;
     int exportsEnded = 0;
@@ -120,17 +108,7 @@ struct Run {
 
 Run g;
 
-void setStage(Stage s)
-{
-    g.stage = s;
-    g.clock.start();
-}
-
-void askForReplot() { g.replots.ask(g.plot); }
-
 bool replotDone() { return g.replots.doneSinceAsked(); }
-
-QImage onScreen(QWidget* widget) { return viewer_driver::onScreen(g.window, widget); }
 
 QWidget* exportTab() { return childInheriting(g.window, "CsvOutWidget"); }
 
@@ -262,7 +240,7 @@ bool answerModal()
 void finish()
 {
     printResults();
-    setStage(Stage::Done);
+    g.setStage(Stage::Done);
     QApplication::closeAllWindows();
 }
 
@@ -295,14 +273,7 @@ void step()
         return;
     switch (g.stage) {
     case Stage::Starting:
-        g.window = viewer_driver::mainWindow();
-        if (!g.window || !(g.plot = g.window->findChild<QCustomPlot*>()))
-            return;
-        QObject::connect(g.plot, &QCustomPlot::afterReplot, [] { ++g.replots.done; });
-        // Ends the program whatever happens.
-        QTimer::singleShot(60000, [] { QApplication::closeAllWindows(); });
-        viewer_driver::dropSettingsFile(g.window);
-        setStage(Stage::Loading);
+        g.start(60000, [] { ++g.replots.done; });
         return;
     case Stage::Loading:
         // A few live cycles draw the tags' data.
@@ -314,13 +285,13 @@ void step()
         // needs the live view.
         if (g_case.target != Target::TimerTask)
             viewer_driver::playButton(g.window)->click();
-        setStage(Stage::Preparing);
+        g.setStage(Stage::Preparing);
         return;
     case Stage::Preparing:
         if (g.clock.elapsed() < 1000)
             return;
-        askForReplot();
-        setStage(Stage::Baseline);
+        g.askForReplot();
+        g.setStage(Stage::Baseline);
         return;
     case Stage::Baseline:
         if (!replotDone())
@@ -330,15 +301,15 @@ void step()
         if (g_case.target == Target::Cell)
             g.target->installEventFilter(new TablePaints(g.target));
         if (g.target)
-            g.targetBefore = onScreen(g.target);
+            g.targetBefore = g.onScreen(g.target);
         g_armed = true;
         if (g_case.target == Target::ExportWorker) {
             watchExportEnds();
             startExport();
         }
-        askForReplot();
+        g.askForReplot();
         repaintTarget();
-        setStage(Stage::Failing);
+        g.setStage(Stage::Failing);
         return;
     case Stage::Failing:
         if (g_case.target == Target::ExportWorker) {
@@ -348,8 +319,8 @@ void step()
                 startExport();
             } else if ((g.exportsEnded == 2 && g.exportsCompleted > 0) ||
                        g.clock.elapsed() > kRecoveryMs) {
-                askForReplot();
-                setStage(Stage::Recovering);
+                g.askForReplot();
+                g.setStage(Stage::Recovering);
             }
             return;
         }
@@ -363,12 +334,12 @@ void step()
             return;  // the failure has not happened yet
         }
         // Nothing here asks the failed widget for another paint: the program must.
-        askForReplot();
-        setStage(Stage::Recovering);
+        g.askForReplot();
+        g.setStage(Stage::Recovering);
         return;
     case Stage::Recovering:
         if (g.target && !g.targetRepainted)
-            g.targetRepainted = onScreen(g.target) == g.targetBefore;
+            g.targetRepainted = g.onScreen(g.target) == g.targetBefore;
         if (g.clock.elapsed() < 1500)
             return;  // the timer's next cycles, and a paint once more
         if ((replotDone() && (!g.target || g.targetRepainted)) ||

@@ -23,8 +23,7 @@
 // Each box is printed between markers. At the end the driver prints what it saw as
 // "=== name: value ===" lines and closes the window.
 
-#include "drawings.h"
-#include "error_boxes_seen.h"
+#include "driven_viewer.h"
 #include "plot/trend_curve.h"
 #include "table/data_grid_panel.h"
 #include "timenav/span_control.h"
@@ -188,22 +187,11 @@ bool reportStepFails(ReportStep step)
     return true;
 }
 
-enum class Stage { Starting, Loading, Preparing, Baseline, Failing, Recovering, Done };
+using viewer_driver::Stage;
 
-struct Run {
-    Stage stage = Stage::Starting;
-    QElapsedTimer clock;  // since the stage began
-    QWidget* window = nullptr;
-    QCustomPlot* plot = nullptr;
+struct Run : viewer_driver::DrivenViewer {
     SpanControl* bar = nullptr;
-    QPointer<QWidget> target;  // the widget whose paint fails
-    viewer_driver::Replots replots;
-    QImage plotBefore;
-    QImage targetBefore;
     bool targetGrabbedAsOnScreen = false;  // before the error
-    // Boxes of the hook.
-    viewer_driver::ErrorBoxesSeen boxes;
-    QElapsedTimer held;
     qint64 holdMs = 0;
     bool firstBoxOpen = false;
     QElapsedTimer sinceLastBox;
@@ -220,22 +208,12 @@ struct Run {
 
 Run g;
 
-void setStage(Stage s)
-{
-    g.stage = s;
-    g.clock.start();
-}
-
-void askForReplot() { g.replots.ask(g.plot); }
-
-QImage onScreen(QWidget* widget) { return viewer_driver::onScreen(g.window, widget); }
-
 // A fresh grab of the window where `widget` is: the widget is drawn over what lies behind it.
 bool onScreenAsAFreshGrab(QWidget* widget)
 {
     const QImage fresh =
         g.window->grab(QRect(widget->mapTo(g.window, QPoint(0, 0)), widget->size())).toImage();
-    return onScreen(widget).convertToFormat(QImage::Format_RGB32) ==
+    return g.onScreen(widget).convertToFormat(QImage::Format_RGB32) ==
            fresh.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -295,7 +273,7 @@ void startFailing()
         break;
     case Failing::TickLabel:
     case Failing::Curve:
-        askForReplot();
+        g.askForReplot();
         break;
     case Failing::PlayPaint:
     case Failing::PeriodPaint:
@@ -306,7 +284,7 @@ void startFailing()
     case Failing::CursorValues:
         break;  // the next live cycle calls them
     }
-    setStage(Stage::Failing);
+    g.setStage(Stage::Failing);
 }
 
 void stopRecurring()
@@ -359,7 +337,7 @@ void printResults()
 void finish()
 {
     printResults();
-    setStage(Stage::Done);
+    g.setStage(Stage::Done);
     QApplication::closeAllWindows();
 }
 
@@ -404,7 +382,7 @@ bool answerModal()
 void recover()
 {
     const bool settled = g.clock.elapsed() >= kSettleMs && g.sinceLastBox.elapsed() >= kSettleMs;
-    const bool targetBack = !g.target || onScreen(g.target) == g.targetBefore;
+    const bool targetBack = !g.target || g.onScreen(g.target) == g.targetBefore;
     if (!settled || (!targetBack && g.clock.elapsed() < kRecoveryMs))
         return;
     if (g.target)
@@ -412,7 +390,7 @@ void recover()
     if (inReplot(g_settings.failing)) {
         // Paused, nothing replots; an expose only paints what the plot holds.
         g.plot->repaint();
-        g.plotWholeAfterExpose = onScreen(g.plot) == g.plotBefore;
+        g.plotWholeAfterExpose = g.onScreen(g.plot) == g.plotBefore;
     }
     finish();
 }
@@ -426,18 +404,11 @@ void step()
         return;
     switch (g.stage) {
     case Stage::Starting:
-        g.window = viewer_driver::mainWindow();
-        if (!g.window || !(g.plot = g.window->findChild<QCustomPlot*>()))
+        if (!g.start(g_settings.recursMs + g_settings.firstBoxHoldMs + 45000, onReplot))
             return;
         g.bar = static_cast<SpanControl*>(viewer_driver::childInheriting(g.window, "SpanControl"));
-        QObject::connect(g.plot, &QCustomPlot::afterReplot, onReplot);
         g.window->installEventFilter(new FailingHandlers(g.window));
         g.sinceLastBox.start();
-        // Ends the program whatever happens.
-        QTimer::singleShot(g_settings.recursMs + g_settings.firstBoxHoldMs + 45000,
-                           [] { QApplication::closeAllWindows(); });
-        viewer_driver::dropSettingsFile(g.window);
-        setStage(Stage::Loading);
         return;
     case Stage::Loading:
         // A few live cycles draw the tags' data.
@@ -445,22 +416,22 @@ void step()
             return;
         if (g_settings.paused)
             viewer_driver::playButton(g.window)->click();
-        setStage(Stage::Preparing);
+        g.setStage(Stage::Preparing);
         return;
     case Stage::Preparing:
         if (g.clock.elapsed() < 1000)
             return;
-        askForReplot();
-        setStage(Stage::Baseline);
+        g.askForReplot();
+        g.setStage(Stage::Baseline);
         return;
     case Stage::Baseline:
         if (!g.replots.doneSinceAsked())
             return;
         g.plot->repaint();
-        g.plotBefore = onScreen(g.plot);
+        g.plotBefore = g.onScreen(g.plot);
         g.target = failingWidget();
         if (g.target) {
-            g.targetBefore = onScreen(g.target);
+            g.targetBefore = g.onScreen(g.target);
             g.targetGrabbedAsOnScreen = onScreenAsAFreshGrab(g.target);
             g.target->installEventFilter(new FailingHandlers(g.target));
         }
@@ -471,7 +442,7 @@ void step()
                                     : g_errors == 0 && g.clock.elapsed() < kOnceWaitMs)
             return;
         stopRecurring();
-        setStage(Stage::Recovering);
+        g.setStage(Stage::Recovering);
         return;
     case Stage::Recovering:
         recover();

@@ -153,6 +153,13 @@ TEST_P(ErrorStorms, TheErrorIsReportedAndTheWindowRecovers)
         EXPECT_GE(growth.captured(2).toInt(), kLeastStormSeconds);
         EXPECT_LT(growth.captured(1).toLongLong(), kMostLogGrowthPerMinute);
         EXPECT_EQ(log.count("Traceback (most recent call last):"), 1) << "one full trace";
+        // Every repeat is still counted, in the lines logged now and then and at the end.
+        qint64 repeatsCounted = 0;
+        for (auto it = QRegularExpression(R"(Unhandled exception repeated (\d+) more times)")
+                           .globalMatch(log);
+             it.hasNext();)
+            repeatsCounted += it.next().captured(1).toLongLong();
+        EXPECT_EQ(repeatsCounted, countOf(run.output, "errors thrown") - 1);
     }
 }
 
