@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace log_config {
 
 // Configures spdlog's default logger from the section "logging" of an INI file:
@@ -33,6 +35,12 @@ namespace log_config {
 // Calling it again replaces the whole configuration. Call it while no other thread logs: the
 // spdlog::info() family reads the default logger without a lock.
 void setup_logging_from_ini(const QString& path);
+
+// Counts the log files begun since the process started: it changes whenever the log's lines
+// start going to a new file (a rotation). What was logged before such a change may since have
+// been rotated out of the kept files, so an error whose trace was logged under an earlier count
+// is logged whole again. 0 while no file has been begun besides the first.
+std::uint64_t log_file_generation() noexcept;
 
 // The product version, from project(... VERSION ...) in CMake, e.g. "0.1.0".
 QString product_version();

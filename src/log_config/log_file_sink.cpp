@@ -2,9 +2,26 @@
 
 #include <spdlog/common.h>
 
+#include <atomic>
+
 #include <utility>
 
 namespace log_config {
+namespace {
+
+std::atomic<std::uint64_t> g_logFileGeneration{0};
+
+}  // namespace
+
+void note_new_log_file() noexcept
+{
+    g_logFileGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t log_file_generation() noexcept
+{
+    return g_logFileGeneration.load(std::memory_order_relaxed);
+}
 
 LogFileSink::LogFileSink(WritableFile file, QString path, std::string name, LogFileLimits limits)
     : file_(std::move(file)),
@@ -37,6 +54,7 @@ std::string LogFileSink::rotate()
     try {
         file_ = rotateLogFiles(path_, limits_.maxFiles, file_.info());
         size_ = static_cast<std::uint64_t>(file_.info().st_size);
+        note_new_log_file();
         return {};
     } catch (const LogRotationError& e) {
         // The next try comes after another file's worth of lines, not at every line, which would

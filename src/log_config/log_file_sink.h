@@ -22,6 +22,9 @@ namespace log_config {
 // size gets a file of its own. A line that cannot be written, or a rotation that fails, is
 // reported through spdlog's error handler with the system's reason, and logging goes on: after a
 // failed rotation the line goes to the file written so far.
+// Marks that the log's lines now go to a new file (log_file_generation in log_config.h).
+void note_new_log_file() noexcept;
+
 class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
 public:
     // `file` is the one at `path`; `name`: how the file is named in the error texts.
