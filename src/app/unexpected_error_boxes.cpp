@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -16,9 +14,9 @@ QString withCount(const QString& text, long long count)
 {
     if (count < 2)
         return text;
-    return text + QStringLiteral("\nErrors of this kind (the same type, thrown at the same place) "
-                                 "occurred %1 times before this box could open; the first is "
-                                 "shown.\n")
+    return text + QStringLiteral("\nErrors of this kind (the same type, thrown through the same "
+                                 "calls) occurred %1 times before this box could open; the first "
+                                 "is shown.\n")
                       .arg(count);
 }
 
@@ -38,10 +36,8 @@ UnexpectedErrorBoxes::UnexpectedErrorBoxes(std::function<void(const QString&)> s
 
 void UnexpectedErrorBoxes::report(const QString& key, const QString& text)
 {
-    if (open_ && key == openKey_) {
-        ++foldedIntoOpen_;
+    if (ending_ || (open_ && key == openKey_))
         return;
-    }
     const auto same = std::find_if(waiting_.begin(), waiting_.end(),
                                    [&](const Waiting& w) { return w.key == key; });
     if (same != waiting_.end())
@@ -68,7 +64,7 @@ void UnexpectedErrorBoxes::showWaitingSoon()
 
 void UnexpectedErrorBoxes::showWaiting()
 {
-    while (!open_ && (!waiting_.empty() || notWaiting_ > 0)) {
+    while (!open_ && !ending_ && (!waiting_.empty() || notWaiting_ > 0)) {
         QString text;
         if (!waiting_.empty()) {
             Waiting next = std::move(waiting_.front());
@@ -80,17 +76,18 @@ void UnexpectedErrorBoxes::showWaiting()
             text = furtherErrorsText(std::exchange(notWaiting_, 0));
         }
         open_ = true;
-        foldedIntoOpen_ = 0;
-        showNow(text);
+        show(text);
         open_ = false;
-        if (foldedIntoOpen_ > 0)
-            spdlog::warn("The error of the box just closed occurred {} more times while it was "
-                         "open",
-                         foldedIntoOpen_);
     }
 }
 
 void UnexpectedErrorBoxes::showNow(const QString& text) noexcept
+{
+    ending_ = true;
+    show(text);
+}
+
+void UnexpectedErrorBoxes::show(const QString& text) noexcept
 {
     try {
         show_(text);

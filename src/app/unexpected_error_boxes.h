@@ -8,10 +8,14 @@
 // box before it to close. Only at a terminate, where no event loop comes again, is it shown at
 // once.
 //
-// An error storm leaves the user only a few boxes to answer. Errors of one kind (the same type,
-// thrown at the same place, whatever their messages) share one box, which shows the first and
-// counts the others; and only a few boxes wait at a time: errors beyond those are counted into
-// a last box that points to the log.
+// An error storm leaves the user only a few boxes to answer. Errors of one kind (error_kind in
+// repeated_errors.h, whatever their messages) share one box, which shows the first and counts
+// the others that came before it could open; and only a few boxes wait at a time: errors beyond
+// those are counted into a last box that points to the log. Repeats are counted in the log by
+// the hook alone.
+//
+// Once the box of an error that ends the process is open, no other opens: its modal loop runs
+// the timers and paints that may fail again, and the process ends when it closes.
 
 #include <QString>
 
@@ -24,7 +28,7 @@ public:
     // `show` shows one box modally and returns once it has been closed.
     explicit UnexpectedErrorBoxes(std::function<void(const QString& text)> show);
 
-    // The box for an error of kind `key`, from the event loop.
+    // The box for an error of kind `key`, from the event loop; none once the process ends.
     void report(const QString& key, const QString& text);
 
     // The box for the error that ends the process, shown now, whatever else is open or waiting.
@@ -39,12 +43,13 @@ private:
 
     void showWaiting();
     void showWaitingSoon();
+    void show(const QString& text) noexcept;
 
     std::function<void(const QString&)> show_;
     std::deque<Waiting> waiting_;
     long long notWaiting_ = 0;  // errors counted into the last box
     bool open_ = false;
     bool showScheduled_ = false;
+    bool ending_ = false;  // the box of the error that ends the process is open
     QString openKey_;
-    long long foldedIntoOpen_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "app/failed_paints.h"
 #include "app/repeated_errors.h"
 #include "app/unexpected_error_boxes.h"
+#include "log_config/log_config.h"
 #include "shims/ui_seam.h"
 
 #include <QEvent>
@@ -21,12 +22,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,7 @@ bool canShowBox()
 enum class BoxAt {
     EventLoop,  // once the code that failed has returned
     Now,        // the process ends
+    Never,      // the process ends while the box of the error that ends it is open
 };
 
 // ---- Repeats ----------------------------------------------------------------------------------
@@ -101,15 +105,19 @@ QString throwSite(const QStringList& tb)
     return QString();
 }
 
-// True when this is the error's first occurrence, to be logged with its trace.
-bool firstOccurrence(const QString& key, const QString& exctype, const QString& value,
-                     const QString& site)
+// True when the error is to be logged whole now; false when it is counted as a repeat.
+bool logWhole(const QString& kind, const QString& exctype, const QString& value,
+              const QStringList& tb, const QString& record)
 {
     QString description = typeAndMessage(exctype, value);
+    const QString site = throwSite(tb);
     if (!site.isEmpty())
         description += QStringLiteral(" (thrown at ") + site + QLatin1Char(')');
+    // Read before the record is written: should that write begin a new file, the next
+    // occurrence is logged whole once more rather than pointing to a file rotated away.
+    const std::uint64_t generation = log_config::log_file_generation();
     const std::lock_guard<std::mutex> lock(g_repeatsLock);
-    return repeats().occurred(key, description);
+    return repeats().occurred(kind, description, record, generation);
 }
 
 // ---- The report, step by step, each with a fallback -------------------------------------------
@@ -131,15 +139,14 @@ bool logAndShow(const QString& exctype, const QString& value, const QStringList&
                 BoxAt when) noexcept
 {
     bool logged = false;
-    QString key = exctype;
+    QString kind = exctype;
     try {
-        const QString site = throwSite(tb);
-        key = exctype + QLatin1Char('\n') + site;
-        const bool first = firstOccurrence(key, exctype, value, site);
-        // The error that ends the process is logged whole, whether or not it occurred before.
-        if (first || when == BoxAt::Now)
-            spdlog::error("Unhandled exception\n" +
-                          format_trace_text(exctype, value, tb).toStdString());
+        kind = error_kind(exctype, tb);
+        const QString record = QStringLiteral("Unhandled exception (kind %1)\n").arg(kind_id(kind)) +
+                               format_trace_text(exctype, value, tb);
+        // An error that ends the process is logged whole, whether or not it occurred before.
+        if (when != BoxAt::EventLoop || logWhole(kind, exctype, value, tb, record))
+            spdlog::error(record.toStdString());
         else
             scheduleRepeatSummary();
         logged = true;
@@ -155,7 +162,7 @@ bool logAndShow(const QString& exctype, const QString& value, const QStringList&
     }
 
     try {
-        if (!canShowBox())
+        if (when == BoxAt::Never || !canShowBox())
             return logged;
         if (failed_paints::painting())
             failed_paints::paint_failed();
@@ -168,7 +175,7 @@ bool logAndShow(const QString& exctype, const QString& value, const QStringList&
         if (when == BoxAt::Now)
             boxes().showNow(text);
         else
-            boxes().report(key, text);
+            boxes().report(kind, text);
     } catch (...) {
         // The error has been logged; it goes without a box.
     }
@@ -249,14 +256,24 @@ std::terminate_handler g_previousTerminate = nullptr;
 [[noreturn]] void onTerminate()
 {
     const std::exception_ptr error = std::current_exception();
-    if (error && !g_terminating.exchange(true)) {
-        reportCaught(error, std::nullopt, BoxAt::Now);
+    if (!error && !g_terminating) {
+        // An end without an error is not ours to report.
+        if (g_previousTerminate)
+            g_previousTerminate();
+        std::abort();
+    }
+    if (g_terminating.exchange(true)) {
+        // Another end while the first one's box is open (its loop runs the timers and paints
+        // that failed before) or on another thread: this error and the repeats counted so far
+        // are logged, and the process ends now.
+        if (error)
+            reportCaught(error, std::nullopt, BoxAt::Never);
         log_counted_repeats();
         std::_Exit(EXIT_FAILURE);
     }
-    if (g_previousTerminate)
-        g_previousTerminate();
-    std::abort();
+    reportCaught(error, std::nullopt, BoxAt::Now);
+    log_counted_repeats();
+    std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -264,16 +281,25 @@ std::terminate_handler g_previousTerminate = nullptr;
 void log_counted_repeats() noexcept
 {
     try {
-        QStringList lines;
+        std::vector<RepeatedErrors::Summary> summaries;
         {
             const std::lock_guard<std::mutex> lock(g_repeatsLock);
             g_summaryScheduled = false;
-            lines = repeats().takeSummaries();
+            summaries = repeats().takeSummaries();
         }
-        for (const QString& line : lines)
-            spdlog::error(line.toStdString());
+        for (const RepeatedErrors::Summary& summary : summaries) {
+            spdlog::error(summary.line.toStdString());
+            // The line names the kind's trace: once the log has gone on to a new file since that
+            // trace (before this line or with it), the trace follows the line again.
+            const std::uint64_t generation = log_config::log_file_generation();
+            if (generation == summary.traceGeneration)
+                continue;
+            spdlog::error(summary.record.toStdString());
+            const std::lock_guard<std::mutex> lock(g_repeatsLock);
+            repeats().traceLogged(summary.kind, generation);
+        }
     } catch (...) {
-        // The counts are lost; each error's first occurrence was logged whole.
+        // The counts are lost; each kind's first occurrence was logged whole.
     }
 }
 

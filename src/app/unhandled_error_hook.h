@@ -15,9 +15,11 @@
 
 // Logs the error with its trace at error level, then asks for a critical box without parent that
 // shows the trace. The box opens from the event loop, once the code that failed has returned and
-// any box before it has closed (unexpected_error_boxes.h). An error that occurred before (the
-// same type, thrown at the same place) is not logged with its trace again but counted, and the
-// counts are logged now and then ("Unhandled exception repeated N more times ...").
+// any box before it has closed (unexpected_error_boxes.h). The record begins
+// "Unhandled exception (kind K)": an error of a kind that occurred before (the same type, thrown
+// through the same calls: repeated_errors.h) is not logged with its trace again but counted,
+// and the counts are logged now and then ("Unhandled exception repeated N more times (kind K;
+// ...)"), until the log goes on to a new file: then the kind is logged whole again.
 void qt_exception_hook(const QString& exctype, const QString& value,
                        const QStringList& tb) noexcept;
 
@@ -30,13 +32,16 @@ QString format_trace_text(const QString& exctype, const QString& value, const QS
 void report_unhandled_exception(const std::exception_ptr& error) noexcept;
 
 // Makes qt_exception_hook the receiver of errors that leave main() or otherwise end in
-// std::terminate (their box is shown at once, wherever they arose; then the process ends with
-// exit code 1), and of the errors that other modules' slots catch at the Qt boundary
-// (slot_guard). Installing it again changes nothing.
+// std::terminate (their box is shown at once, wherever they arose; then the counted repeats are
+// logged and the process ends with exit code 1), and of the errors that other modules' slots
+// catch at the Qt boundary (slot_guard). While that box is open no other box opens, and another
+// terminate, on any thread, logs its error and the counted repeats and ends the process with
+// exit code 1 at once. Installing it again changes nothing.
 void install_unhandled_error_hook();
 
 // Logs the repeats counted since the last time: done a minute after a repeat, when the event
-// loop ends and before a terminate ends the process.
+// loop ends and before a terminate ends the process. A kind whose trace was logged into an
+// earlier log file has its record logged again after its line.
 void log_counted_repeats() noexcept;
 
 // Forgets which errors occurred, so that the next of each is logged with its trace (tests).

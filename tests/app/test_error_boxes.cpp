@@ -4,6 +4,7 @@
 
 #include "app/failed_paints.h"
 #include "app/repeated_errors.h"
+#include "app/unexpected_error_boxes.h"
 #include "app/unhandled_error_hook.h"
 #include "app_test_support.h"
 #include "log_capture.h"
@@ -20,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -122,9 +125,9 @@ TEST(UnexpectedErrorBoxes, AnErrorWhileABoxIsOpenWaitsForItToClose)
 }
 
 // The one change to "one box and one record per error": errors of one kind (the same type,
-// thrown at the same place), whatever their messages, share the open box or a waiting one, which
-// shows the first message and counts the others; only the first is logged with its trace, the
-// others are counted into a line of their own.
+// thrown through the same calls), whatever their messages, share the open box or a waiting one,
+// which shows the first message and counts the others; only the first is logged with its trace,
+// the others are counted, once, into a line of their own.
 TEST(UnexpectedErrorBoxes, ErrorsOfOneKindShareABoxAndARecordWhateverTheirMessages)
 {
     LogCapture log;
@@ -145,12 +148,12 @@ TEST(UnexpectedErrorBoxes, ErrorsOfOneKindShareABoxAndARecordWhateverTheirMessag
     EXPECT_TRUE(boxes.shown[1].endsWith("occurred 3 times before this box could open; the first "
                                         "is shown.\n"));
     EXPECT_EQ(log.count("Traceback"), 2);
-    EXPECT_EQ(log.count("occurred 2 more times while it was open"), 1);
+    EXPECT_EQ(log.count("while it was open"), 0) << "counted in the repeats' line alone";
 
     log_counted_repeats();
-    EXPECT_EQ(log.count("Unhandled exception repeated 2 more times (its trace was logged the first "
-                        "time); the last: std::runtime_error: tick 2 (thrown at File \"a.cpp\", "
-                        "line 1, in f())"),
+    EXPECT_EQ(log.count("Unhandled exception repeated 2 more times (kind "), 2);
+    EXPECT_EQ(log.count("; its trace is logged under that kind); the last: std::runtime_error: "
+                        "tick 2 (thrown at File \"a.cpp\", line 1, in f())"),
               1);
     EXPECT_EQ(log.count("repeated 2 more times"), 2) << "and the rows' line";
     log_counted_repeats();
@@ -362,17 +365,95 @@ TEST(FailedReplots, APlotWhoseReplotFailedIsReplottedOnceMore)
 TEST(RepeatedErrors, AForgottenErrorKeepsItsCountAndIsNewAgain)
 {
     RepeatedErrors seen(2);
-    EXPECT_TRUE(seen.occurred("a", "A: 1"));
-    EXPECT_FALSE(seen.occurred("a", "A: 2"));
-    EXPECT_TRUE(seen.occurred("b", "B: 1"));
-    EXPECT_TRUE(seen.occurred("c", "C: 1"));  // "a", reported longest ago, is forgotten
+    EXPECT_TRUE(seen.occurred("a", "A: 1", "record a", 0));
+    EXPECT_FALSE(seen.occurred("a", "A: 2", "record a", 0));
+    EXPECT_TRUE(seen.occurred("b", "B: 1", "record b", 0));
+    EXPECT_TRUE(seen.occurred("c", "C: 1", "record c", 0));  // "a", reported longest ago, goes
 
-    const QStringList summaries = seen.takeSummaries();
-    ASSERT_EQ(summaries.size(), 1);
-    EXPECT_TRUE(summaries[0].startsWith("Unhandled exception repeated 1 more times"));
-    EXPECT_TRUE(summaries[0].endsWith("the last: A: 2"));
-    EXPECT_TRUE(seen.occurred("a", "A: 3"));
-    EXPECT_FALSE(seen.occurred("c", "C: 2"));
-    EXPECT_EQ(seen.takeSummaries().size(), 1);
-    EXPECT_TRUE(seen.takeSummaries().isEmpty());
+    const std::vector<RepeatedErrors::Summary> summaries = seen.takeSummaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_TRUE(summaries[0].line.startsWith("Unhandled exception repeated 1 more times"));
+    EXPECT_TRUE(summaries[0].line.endsWith("the last: A: 2"));
+    EXPECT_EQ(summaries[0].record, "record a") << "its trace, should it have to be logged again";
+    EXPECT_TRUE(seen.occurred("a", "A: 3", "record a", 0));
+    EXPECT_FALSE(seen.occurred("c", "C: 2", "record c", 0));
+    EXPECT_EQ(seen.takeSummaries().size(), 1u);
+    EXPECT_TRUE(seen.takeSummaries().empty());
+}
+
+// Once the log has gone on to a new file, the trace a kind's repeats point to may be rotated
+// away: the next occurrence is logged whole again, and a summary says under which file its
+// trace was last logged, so that the hook logs it again after the line when that file is gone.
+TEST(RepeatedErrors, AKindIsLoggedWholeAgainOnceTheLogHasGoneOnToANewFile)
+{
+    RepeatedErrors seen(8);
+    const struct {
+        std::uint64_t generation;
+        bool wholeNow;
+    } occurrences[] = {{0, true}, {0, false}, {1, true}, {1, false}, {1, false}, {3, true}};
+    for (const auto& o : occurrences)
+        EXPECT_EQ(seen.occurred("k", "K", "record", o.generation), o.wholeNow) << o.generation;
+
+    std::vector<RepeatedErrors::Summary> summaries = seen.takeSummaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_TRUE(summaries[0].line.startsWith("Unhandled exception repeated 3 more times (kind " +
+                                             kind_id("k") + ";"));
+    EXPECT_EQ(summaries[0].traceGeneration, 3u);
+
+    EXPECT_FALSE(seen.occurred("k", "K", "record", 3));
+    seen.traceLogged("k", 4);
+    summaries = seen.takeSummaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].traceGeneration, 4u);
+    EXPECT_FALSE(seen.occurred("k", "K", "record", 4)) << "logged again after the line";
+}
+
+// A kind is the type and the calls from the event loop inwards; a box's own loop, one deeper,
+// changes nothing, a different caller does.
+TEST(ErrorKinds, TheCallsFromTheInnermostEventLoopInwardsMakeTheKind)
+{
+    const QString loop = "  File \"libQt5Core.so.5\", in QEventDispatcherGlib::processEvents(x)";
+    const QStringList inSlot = {"  File \"t.cpp\", line 4, in Timer::onTimeout()",
+                                "  File \"u.cpp\", line 9, in helper()"};
+    const QStringList inBox = {"  File \"b.cpp\", line 2, in Boxes::show()",
+                               "  File \"libQt5Widgets.so.5\", in QDialog::exec()", loop};
+    const QStringList outer = {"  File \"main.cpp\", line 1, in main", loop};
+    const QStringList otherCaller = {"  File \"g.cpp\", line 7, in Table::refresh()",
+                                     "  File \"u.cpp\", line 9, in helper()"};
+    const struct {
+        const char* name;
+        QString type;
+        QStringList frames;
+        bool sameKind;
+    } cases[] = {
+        {"the same calls", "E", outer + inSlot, true},
+        {"the same calls inside a box's loop", "E", outer + inBox + inSlot, true},
+        {"another caller of the helper", "E", outer + otherCaller, false},
+        {"another type", "F", outer + inSlot, false},
+        {"no event loop: every frame counts", "E", QStringList{"  File \"m.cpp\", in run()"} + inSlot,
+         false},
+    };
+    const QString kind = error_kind("E", outer + inSlot);
+    for (const auto& c : cases)
+        EXPECT_EQ(error_kind(c.type, c.frames) == kind, c.sameKind) << c.name;
+}
+
+// The box of an error that ends the process: nothing waiting opens after it, nothing reported
+// while it is open (its loop runs timers and paints that may fail) opens over it.
+TEST(UnexpectedErrorBoxes, NoBoxOpensWhileTheBoxOfTheEndIsOpen)
+{
+    QStringList shown;
+    UnexpectedErrorBoxes* boxes = nullptr;
+    UnexpectedErrorBoxes ending([&](const QString& text) {
+        shown << text;
+        if (text == "the end") {
+            boxes->report("k2", "reported while the end's box is open");
+            pumpFor(50);
+        }
+    });
+    boxes = &ending;
+    ending.report("k1", "waiting before the end");
+    ending.showNow("the end");
+    pumpFor(50);
+    EXPECT_EQ(shown, QStringList{"the end"});
 }

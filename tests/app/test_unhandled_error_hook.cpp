@@ -19,9 +19,13 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,16 @@ public:
         return QObject::event(e);
     }
 };
+
+// A record of an error logged whole: its kind, then the trace as its box shows it.
+void expectWholeRecord(const std::string& record, const QString& boxText)
+{
+    const std::size_t firstLineEnd = record.find('\n');
+    EXPECT_TRUE(std::regex_match(record.substr(0, firstLineEnd),
+                                 std::regex(R"(Unhandled exception \(kind [0-9a-f]{8}\))")))
+        << record;
+    EXPECT_EQ(record.substr(firstLineEnd + 1), boxText.toStdString());
+}
 
 // Runs a local event loop until the events posted so far and one more have been handled.
 bool runLoopOnce(QObject* context)
@@ -84,7 +98,7 @@ TEST(UnhandledErrorHook, ErrorInASlotIsReportedOnceAndTheLoopGoesOn)
     const auto records = log.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].first, spdlog::level::err);
-    EXPECT_EQ(records[0].second, "Unhandled exception\n" + box.text.toStdString());
+    expectWholeRecord(records[0].second, box.text);
 }
 
 // Two errors of one kind (the same type, thrown at the same place): the first is logged with its
@@ -99,7 +113,7 @@ TEST(UnhandledErrorHook, RepeatsOfAnEventHandlersErrorShareItsRecordAndBox)
     EXPECT_TRUE(runLoopOnce(&receiver));
     apptest::showWaitingErrorBoxes();
 
-    EXPECT_EQ(log.count("Unhandled exception\n"), 1);
+    EXPECT_EQ(log.count("Unhandled exception (kind "), 1);
     EXPECT_EQ(log.count("Traceback"), 1);
     ASSERT_EQ(script.boxes().size(), 1u);
     const QString& text = script.boxes()[0].text;
@@ -210,7 +224,7 @@ TEST_F(HookInstalled, ErrorInASlotShowsWhereItWasThrownThenTypeAndMessage)
     EXPECT_FALSE(text.contains("slot_guard::")) << "the guard's own frames say nothing";
     const auto records = log.records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].second, "Unhandled exception\n" + text.toStdString());
+    expectWholeRecord(records[0].second, text);
 }
 
 TEST_F(HookInstalled, AFailingSlotEndsAloneAndIsReportedOnce)
@@ -384,6 +398,81 @@ TEST(UnhandledErrorHook, AnErrorWhoseReportFailsIsStillLogged)
 
 namespace {
 
+// One throw statement that serves its callers.
+[[noreturn, gnu::noinline]] void throwForTheCaller(const char* what)
+{
+    throw std::runtime_error(what);
+}
+
+struct SharedThrow {
+    const char* name;
+    void (*fail)(int call);  // throws at the same statement, whatever the call
+};
+
+const SharedThrow kSharedThrows[] = {
+    {"a helper that throws", [](int call) { throwForTheCaller(call == 0 ? "table" : "timer"); }},
+    {"vector::at out of range", [](int call) { (void)std::vector<int>(1).at(std::size_t(call) + 5); }},
+    {"stoi of no number", [](int call) { (void)std::stoi(call == 0 ? "table" : "timer"); }},
+};
+
+int g_afterTheCall = 0;
+
+// Two slots reaching the shared throw; the count after the call keeps each frame of its own.
+[[gnu::noinline]] void tableSlot(const SharedThrow& t)
+{
+    t.fail(0);
+    ++g_afterTheCall;
+}
+[[gnu::noinline]] void timerSlot(const SharedThrow& t)
+{
+    t.fail(1);
+    ++g_afterTheCall;
+}
+
+// The kind a record or line names.
+std::string kindIn(const std::string& text)
+{
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(R"(\(kind ([0-9a-f]{8})[);])")) ? m[1].str()
+                                                                                 : std::string();
+}
+
+}  // namespace
+
+// Thrown at one statement but reached from two slots: two kinds, each logged whole and shown in
+// a box of its own; their repeats are counted in a line each, naming the kind of its record.
+TEST_F(HookInstalled, OneThrowStatementReachedFromTwoSlotsMakesTwoKinds)
+{
+    for (const SharedThrow& t : kSharedThrows) {
+        SCOPED_TRACE(t.name);
+        forget_reported_errors();
+        LogCapture log;
+        ui_seam::Script script;
+        for (int round = 0; round < 2; ++round) {
+            slot_guard::run_guarded([&t] { tableSlot(t); });
+            slot_guard::run_guarded([&t] { timerSlot(t); });
+            apptest::showWaitingErrorBoxes();
+        }
+        EXPECT_EQ(log.count("Traceback"), 2);
+        EXPECT_EQ(script.boxes().size(), 4u) << "each kind's box, then each again";
+        log_counted_repeats();
+
+        std::set<std::string> traced;
+        std::set<std::string> repeated;
+        for (const auto& [level, text] : log.records()) {
+            if (text.find("Traceback") != std::string::npos)
+                traced.insert(kindIn(text));
+            else if (text.find("repeated 1 more times") != std::string::npos)
+                repeated.insert(kindIn(text));
+        }
+        EXPECT_EQ(traced.size(), 2u);
+        EXPECT_EQ(repeated, traced) << "a line for each, telling them apart";
+    }
+    forget_reported_errors();
+}
+
+namespace {
+
 [[noreturn]] void throwLeftMain()
 {
     throw std::runtime_error("left main");
@@ -468,6 +557,48 @@ TEST(UnhandledErrorHookDeathTest, AnErrorThatEndsTheProcessWhileABoxIsOpenShowsI
         },
         ::testing::ExitedWithCode(1),
         "BOX\\[Traceback.*shown first.*BOX\\[Traceback.*std::runtime_error: left main");
+}
+
+namespace {
+
+[[noreturn]] void throwAgainInTheBox()
+{
+    throw std::runtime_error("left main again");
+}
+
+// One error counted as a repeat, then an end whose box is open while `whileOpen` runs.
+void endWithABoxDoing(void (*whileOpen)())
+{
+    reportToStderr();
+    install_unhandled_error_hook();
+    qt_exception_hook("std::runtime_error", "counted", {"  File \"a.cpp\", line 1, in f()"});
+    qt_exception_hook("std::runtime_error", "counted", {"  File \"a.cpp\", line 1, in f()"});
+    static void (*inBox)() = nullptr;
+    inBox = whileOpen;
+    set_unexpected_error_box([](const QString& text) {
+        std::fprintf(stderr, "BOX[%s]\n", text.toUtf8().constData());
+        if (text.contains("left main\n"))
+            inBox();
+    });
+    []() noexcept { throwLeftMain(); }();
+}
+
+}  // namespace
+
+// While the box of an end is open, its loop runs on, and an error that ends the process may
+// come round again, here or on another thread: it is logged, and the repeats counted so far,
+// and the process ends at once with the end's exit code.
+TEST(UnhandledErrorHookDeathTest, AnotherEndWhileTheBoxOfTheFirstIsOpenIsLoggedAndEndsTheProcess)
+{
+    const char* const bothLoggedThenTheRepeats =
+        "Unhandled exception \\(kind.*left main\n.*Unhandled exception \\(kind.*left main "
+        "again\n.*Unhandled exception repeated 1 more times";
+    EXPECT_EXIT(endWithABoxDoing([] { []() noexcept { throwAgainInTheBox(); }(); }),
+                ::testing::ExitedWithCode(1), bothLoggedThenTheRepeats);
+    EXPECT_EXIT(endWithABoxDoing([] {
+                    std::thread([] { []() noexcept { throwAgainInTheBox(); }(); }).join();
+                }),
+                ::testing::ExitedWithCode(1), bothLoggedThenTheRepeats);
 }
 
 #include "test_unhandled_error_hook.moc"

@@ -276,8 +276,7 @@ void step()
         g.start(60000, [] { ++g.replots.done; });
         return;
     case Stage::Loading:
-        // A few live cycles draw the tags' data.
-        if (g.clock.elapsed() < 2500)
+        if (!g.liveCyclesDrawn())
             return;
         if (g_case.target == Target::ExportList || g_case.target == Target::ExportWorker)
             showTab(exportTab());
@@ -288,8 +287,6 @@ void step()
         g.setStage(Stage::Preparing);
         return;
     case Stage::Preparing:
-        if (g.clock.elapsed() < 1000)
-            return;
         g.askForReplot();
         g.setStage(Stage::Baseline);
         return;
@@ -330,7 +327,7 @@ void step()
                     repaintTarget();
                 return;
             }
-        } else if (g_armed || g.clock.elapsed() < 500) {
+        } else if (g_armed) {
             return;  // the failure has not happened yet
         }
         // Nothing here asks the failed widget for another paint: the program must.
@@ -340,9 +337,9 @@ void step()
     case Stage::Recovering:
         if (g.target && !g.targetRepainted)
             g.targetRepainted = g.onScreen(g.target) == g.targetBefore;
-        if (g.clock.elapsed() < 1500)
-            return;  // the timer's next cycles, and a paint once more
-        if ((replotDone() && (!g.target || g.targetRepainted)) ||
+        // The timer's next cycle, and the failed widget painted once more.
+        if ((replotDone() && (!g.target || g.targetRepainted) &&
+             (g_case.target != Target::TimerTask || g_liveQueriesAfterFailure > 0)) ||
             g.clock.elapsed() > kRecoveryMs)
             finish();
         return;

@@ -3,26 +3,36 @@
 // fails too. Its settings:
 //   KV_FAILING            where the error arises: event (a handler of an event posted to the main
 //                         window), current-values or cursor-values (the tag table's updates of
-//                         its Current and Cursor columns), play-paint, period-paint or
+//                         its Current and Cursor columns, slots of the display-data timer's
+//                         signals), newest-values (the timer's own update of the Current values,
+//                         in its slot for the query's result), play-paint, period-paint or
 //                         custom-paint (paints of the time bar's play button, period combo box or
-//                         "Custom" button), tick-label or curve (a replot of the plot);
+//                         "Custom" button), tick-label or curve (a replot of the plot); a list
+//                         separated by commas: the n-th error arises at the n-th place, the rest
+//                         at the last, all thrown by one throw statement;
 //   KV_THROWN             runtime-error (the default), bad-alloc, int, or
 //                         destructor-while-unwinding (a destructor that throws while the error
-//                         unwinds, which ends the process);
+//                         unwinds) or through-noexcept (the error leaves a function that must
+//                         not throw), both of which end the process; a list as for KV_FAILING;
 //   KV_REPORT_STEP_FAILS  frames, type-name or format: that step of the error's report fails
 //                         once, right after the error (format with std::bad_alloc);
 //   KV_PAUSED=1           the live view is paused before the error;
 //   KV_RECURS_MS          how long the error recurs (every paint, update or replot meanwhile);
-//                         without it, the error happens once;
+//                         without it, the error happens once at each place listed;
 //   KV_VARYING_MESSAGE=1  each error's message ends with its number: " (#1)", " (#2)"...;
 //   KV_FIRST_BOX_HOLD_MS  how long the first "Unexpected Error" box is held open; later boxes
 //                         are answered after a moment;
+//   KV_ENDING_BOX_HOLD_MS how long the box of an error that ends the process is held open;
+//   KV_LOG_FILLER_MS      while the error recurs, a line of the size of a few is logged this
+//                         often, standing in for the program's other log lines;
 //   KV_SETTINGS_PNG       the screenshot file dropped on the viewer to show its tags;
 //   KV_LOG_FILE           the program's log file, whose growth is measured while the error
 //                         recurs.
-// Each box is printed between markers. At the end the driver prints what it saw as
-// "=== name: value ===" lines and closes the window.
+// Each box is printed between markers, each error thrown as "=== error N: message ===" (with
+// "(ends the process)" after the number for an error that ends the process). At the
+// end the driver prints what it saw as "=== name: value ===" lines and closes the window.
 
+#include "acquisition/current_values.h"
 #include "driven_viewer.h"
 #include "plot/trend_curve.h"
 #include "table/data_grid_panel.h"
@@ -40,6 +50,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -47,22 +61,27 @@
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
+#include <vector>
+
+namespace log_config {
+std::uint64_t log_file_generation() noexcept;
+}
 
 using viewer_driver::realFunction;
 
 namespace {
 
-enum class Failing { Event, CurrentValues, CursorValues, PlayPaint, PeriodPaint, CustomPaint,
-                     TickLabel, Curve };
-enum class Thrown { RuntimeError, BadAlloc, Int, DestructorWhileUnwinding };
+enum class Failing { Event, CurrentValues, CursorValues, NewestValues, PlayPaint, PeriodPaint,
+                     CustomPaint, TickLabel, Curve };
+enum class Thrown { RuntimeError, BadAlloc, Int, DestructorWhileUnwinding, ThroughNoexcept };
 enum class ReportStep { None, Frames, TypeName, Format };
 
 constexpr qint64 kLaterBoxHoldMs = 300;
 
 template <typename T, std::size_t N>
-T chosen(const char* variable, const std::pair<const char*, T> (&names)[N])
+T chosen(const QByteArray& value, const char* variable,
+         const std::pair<const char*, T> (&names)[N])
 {
-    const QByteArray value = qgetenv(variable);
     for (const auto& [name, item] : names)
         if (value == name)
             return item;
@@ -70,24 +89,54 @@ T chosen(const char* variable, const std::pair<const char*, T> (&names)[N])
     std::abort();
 }
 
+template <typename T, std::size_t N>
+T chosen(const char* variable, const std::pair<const char*, T> (&names)[N])
+{
+    return chosen(qgetenv(variable), variable, names);
+}
+
+// A list separated by commas; `fallback` alone when the variable is not set.
+template <typename T, std::size_t N>
+std::vector<T> chosenList(const char* variable, const std::pair<const char*, T> (&names)[N],
+                          T fallback)
+{
+    if (!qEnvironmentVariableIsSet(variable))
+        return {fallback};
+    std::vector<T> items;
+    for (const QByteArray& value : qgetenv(variable).split(','))
+        items.push_back(chosen(value, variable, names));
+    return items;
+}
+
+// The n-th item (from 0), or the last for the rest.
+template <typename T>
+T nth(const std::vector<T>& items, int n)
+{
+    return items[std::min<std::size_t>(std::size_t(std::max(n, 0)), items.size() - 1)];
+}
+
 struct Settings {
-    Failing failing = chosen<Failing>(
-        "KV_FAILING", {{"event", Failing::Event},
-                       {"current-values", Failing::CurrentValues},
-                       {"cursor-values", Failing::CursorValues},
-                       {"play-paint", Failing::PlayPaint},
-                       {"period-paint", Failing::PeriodPaint},
-                       {"custom-paint", Failing::CustomPaint},
-                       {"tick-label", Failing::TickLabel},
-                       {"curve", Failing::Curve}});
-    Thrown thrown = qEnvironmentVariableIsSet("KV_THROWN")
-                        ? chosen<Thrown>("KV_THROWN",
-                                         {{"runtime-error", Thrown::RuntimeError},
-                                          {"bad-alloc", Thrown::BadAlloc},
-                                          {"int", Thrown::Int},
-                                          {"destructor-while-unwinding",
-                                           Thrown::DestructorWhileUnwinding}})
-                        : Thrown::RuntimeError;
+    std::vector<Failing> places = chosenList<Failing>(
+        "KV_FAILING",
+        {{"event", Failing::Event},
+         {"current-values", Failing::CurrentValues},
+         {"cursor-values", Failing::CursorValues},
+         {"newest-values", Failing::NewestValues},
+         {"play-paint", Failing::PlayPaint},
+         {"period-paint", Failing::PeriodPaint},
+         {"custom-paint", Failing::CustomPaint},
+         {"tick-label", Failing::TickLabel},
+         {"curve", Failing::Curve}},
+        Failing::Event);
+    Failing failing = places.front();  // the first place, whose widget or replot is watched
+    std::vector<Thrown> thrown = chosenList<Thrown>(
+        "KV_THROWN",
+        {{"runtime-error", Thrown::RuntimeError},
+         {"bad-alloc", Thrown::BadAlloc},
+         {"int", Thrown::Int},
+         {"destructor-while-unwinding", Thrown::DestructorWhileUnwinding},
+         {"through-noexcept", Thrown::ThroughNoexcept}},
+        Thrown::RuntimeError);
     ReportStep reportStepFails = qEnvironmentVariableIsSet("KV_REPORT_STEP_FAILS")
                                      ? chosen<ReportStep>("KV_REPORT_STEP_FAILS",
                                                           {{"frames", ReportStep::Frames},
@@ -100,13 +149,16 @@ struct Settings {
     qint64 firstBoxHoldMs = qEnvironmentVariableIsSet("KV_FIRST_BOX_HOLD_MS")
                                 ? qEnvironmentVariableIntValue("KV_FIRST_BOX_HOLD_MS")
                                 : kLaterBoxHoldMs;
+    qint64 endingBoxHoldMs = qEnvironmentVariableIsSet("KV_ENDING_BOX_HOLD_MS")
+                                 ? qEnvironmentVariableIntValue("KV_ENDING_BOX_HOLD_MS")
+                                 : kLaterBoxHoldMs;
+    int logFillerMs = qEnvironmentVariableIntValue("KV_LOG_FILLER_MS");
     QString logFile = QString::fromLocal8Bit(qgetenv("KV_LOG_FILE"));
 };
 
 const Settings g_settings;
 
 constexpr qint64 kRecoveryMs = 15000;  // how long a failed widget may take to be painted again
-constexpr qint64 kSettleMs = 1500;     // after the error and the last box, before the results
 constexpr int kRepaintEveryMs = 250;   // how often a recurring paint error is asked for a paint
 constexpr int kOnceWaitMs = 10000;     // how long an error that happens once may take to happen
 
@@ -119,6 +171,7 @@ bool inReplot(Failing f) { return f == Failing::TickLabel || f == Failing::Curve
 
 bool g_armed = false;
 int g_errors = 0;                             // errors thrown
+bool g_lastErrorEnds = false;                 // the last error thrown ends the process
 ReportStep g_failingStep = ReportStep::None;  // the report step that fails next
 int g_reportStepFailures = 0;
 
@@ -128,16 +181,28 @@ qint64 logSize()
     return g_settings.logFile.isEmpty() ? -1 : QFileInfo(g_settings.logFile).size();
 }
 qint64 g_logSizeAtFirstError = -1;
+std::uint64_t g_logFilesAtFirstError = 0;
 QElapsedTimer g_sinceFirstError;
 
 bool takeArmed()
 {
     if (!g_armed)
         return false;
-    if (g_settings.recursMs == 0)
+    if (g_settings.recursMs == 0 && g_errors + 1 >= int(g_settings.places.size()))
         g_armed = false;
     return true;
 }
+
+// Where the next error arises.
+Failing nextPlace() { return nth(g_settings.places, g_errors); }
+
+[[noreturn]] void throwRuntimeError(const QByteArray& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// The error cannot leave it: std::terminate.
+void mustNotThrow(const QByteArray& message) noexcept { throwRuntimeError(message); }
 
 // Throws while it is destroyed during the unwinding of another error: std::terminate.
 struct ThrowsWhenDestroyed {
@@ -151,15 +216,26 @@ struct ThrowsWhenDestroyed {
 {
     if (++g_errors == 1) {
         g_logSizeAtFirstError = logSize();
+        g_logFilesAtFirstError = log_config::log_file_generation();
         g_sinceFirstError.start();
     }
     g_failingStep = g_settings.reportStepFails;
-    const QByteArray message =
-        g_settings.varyingMessage ? QByteArray(what) + " (#" + QByteArray::number(g_errors) + ")"
-                                  : QByteArray(what);
-    switch (g_settings.thrown) {
+    const QByteArray number = " (#" + QByteArray::number(g_errors) + ")";
+    const QByteArray message = g_settings.varyingMessage ? what + number : QByteArray(what);
+    const Thrown thrown = nth(g_settings.thrown, g_errors - 1);
+    g_lastErrorEnds =
+        thrown == Thrown::DestructorWhileUnwinding || thrown == Thrown::ThroughNoexcept;
+    std::fprintf(stderr, "=== error %d%s: %s ===\n", g_errors,
+                 g_lastErrorEnds ? " (ends the process)" : "",
+                 thrown == Thrown::DestructorWhileUnwinding
+                     ? "a destructor failed while an error unwound"
+                     : message.constData());
+    switch (thrown) {
     case Thrown::RuntimeError:
-        throw std::runtime_error(message.toStdString());
+        throwRuntimeError(message);
+    case Thrown::ThroughNoexcept:
+        mustNotThrow(message);
+        break;
     case Thrown::BadAlloc:
         throw std::bad_alloc();
     case Thrown::Int:
@@ -174,7 +250,7 @@ struct ThrowsWhenDestroyed {
 
 void failIfArmed(Failing here, const char* what)
 {
-    if (g_settings.failing == here && takeArmed())
+    if (nextPlace() == here && takeArmed())
         fail(what);
 }
 
@@ -194,13 +270,14 @@ struct Run : viewer_driver::DrivenViewer {
     bool targetGrabbedAsOnScreen = false;  // before the error
     qint64 holdMs = 0;
     bool firstBoxOpen = false;
-    QElapsedTimer sinceLastBox;
+    int turnsWithoutBox = 0;  // of the driver, since a box was last open
     // Live data behind the first box.
     double lastRangeEnd = 0;
     int replotsWithNewDataBehindBox = 0;
     bool liveBehindBox = false;
     qint64 logGrowth = -1;
     qint64 logGrowthMs = 0;
+    long long logFilesBegun = -1;
     // What the screen shows afterwards.
     bool targetAsAFreshGrab = false;
     bool plotWholeAfterExpose = false;
@@ -264,9 +341,24 @@ void askForPaint()
         g.target->update();
 }
 
+// Lines of the size of a few of the program's own, logged while the error recurs.
+QTimer* g_logFiller = nullptr;
+
+void startLogFiller()
+{
+    if (g_settings.logFillerMs <= 0)
+        return;
+    g_logFiller = new QTimer(QCoreApplication::instance());
+    QObject::connect(g_logFiller, &QTimer::timeout, [] {
+        spdlog::info("A line standing in for the program's own: " + std::string(400, '.'));
+    });
+    g_logFiller->start(g_settings.logFillerMs);
+}
+
 void startFailing()
 {
     g_armed = true;
+    startLogFiller();
     switch (g_settings.failing) {
     case Failing::Event:
         QCoreApplication::postEvent(g.window, new QEvent(QEvent::User));
@@ -282,6 +374,7 @@ void startFailing()
         break;
     case Failing::CurrentValues:
     case Failing::CursorValues:
+    case Failing::NewestValues:
         break;  // the next live cycle calls them
     }
     g.setStage(Stage::Failing);
@@ -290,9 +383,12 @@ void startFailing()
 void stopRecurring()
 {
     g_armed = false;
+    delete std::exchange(g_logFiller, nullptr);
     if (g_settings.recursMs > 0 && g_logSizeAtFirstError >= 0 && g.logGrowth < 0) {
         g.logGrowth = logSize() - g_logSizeAtFirstError;
         g.logGrowthMs = g_sinceFirstError.elapsed();
+        g.logFilesBegun = static_cast<long long>(log_config::log_file_generation() -
+                                                 g_logFilesAtFirstError);
     }
 }
 
@@ -331,6 +427,9 @@ void printResults()
         std::fprintf(stderr, "=== log growth while the error recurred: %lld bytes in %lld s ===\n",
                      static_cast<long long>(g.logGrowth),
                      static_cast<long long>(g.logGrowthMs / 1000));
+    if (g.logFilesBegun >= 0)
+        std::fprintf(stderr, "=== log files begun while the error recurred: %lld ===\n",
+                     g.logFilesBegun);
     std::fprintf(stderr, "=== still running ===\n");
 }
 
@@ -363,7 +462,9 @@ bool answerModal()
     }
     if (g.boxes.see(box, g.plot)) {
         g.held.start();
-        g.holdMs = g.boxes.count() == 1 ? g_settings.firstBoxHoldMs : kLaterBoxHoldMs;
+        g.holdMs = g_lastErrorEnds          ? g_settings.endingBoxHoldMs
+                   : g.boxes.count() == 1 ? g_settings.firstBoxHoldMs
+                                          : kLaterBoxHoldMs;
         if (g.boxes.count() == 1) {
             g.firstBoxOpen = true;
             g.liveBehindBox = g.bar->is_playing();
@@ -372,18 +473,20 @@ bool answerModal()
     if (g.held.elapsed() >= g.holdMs) {
         g.firstBoxOpen = false;
         box->done(QMessageBox::Ok);
-        g.sinceLastBox.start();
     }
     return true;
 }
 
-// A grab is a paint that succeeds, which the program might take for a recovery: the widget is
-// grabbed only once it shows again what it showed before, or the time for that is up.
+// The results, once no box has opened for two turns (a box waiting opens as the one before it
+// closes), a failed replot has been followed by one that ran to its end, and the failed widget
+// shows again what it showed before (or the time for that is up). A grab is a paint that
+// succeeds, which the program might take for a recovery: the widget is grabbed only then.
 void recover()
 {
-    const bool settled = g.clock.elapsed() >= kSettleMs && g.sinceLastBox.elapsed() >= kSettleMs;
+    const bool settled =
+        g.turnsWithoutBox >= 2 && (!inReplot(g_settings.failing) || g.replots.doneSinceAsked());
     const bool targetBack = !g.target || g.onScreen(g.target) == g.targetBefore;
-    if (!settled || (!targetBack && g.clock.elapsed() < kRecoveryMs))
+    if ((!settled || !targetBack) && g.clock.elapsed() < kRecoveryMs)
         return;
     if (g.target)
         g.targetAsAFreshGrab = onScreenAsAFreshGrab(g.target);
@@ -398,8 +501,11 @@ void recover()
 void step()
 {
     endRecurringError();
-    if (answerModal())
+    if (answerModal()) {
+        g.turnsWithoutBox = 0;
         return;
+    }
+    ++g.turnsWithoutBox;
     if (!viewer_driver::connectionAccepted())
         return;
     switch (g.stage) {
@@ -408,19 +514,15 @@ void step()
             return;
         g.bar = static_cast<SpanControl*>(viewer_driver::childInheriting(g.window, "SpanControl"));
         g.window->installEventFilter(new FailingHandlers(g.window));
-        g.sinceLastBox.start();
         return;
     case Stage::Loading:
-        // A few live cycles draw the tags' data.
-        if (g.clock.elapsed() < 2500)
+        if (!g.liveCyclesDrawn())
             return;
         if (g_settings.paused)
             viewer_driver::playButton(g.window)->click();
         g.setStage(Stage::Preparing);
         return;
     case Stage::Preparing:
-        if (g.clock.elapsed() < 1000)
-            return;
         g.askForReplot();
         g.setStage(Stage::Baseline);
         return;
@@ -438,8 +540,9 @@ void step()
         startFailing();
         return;
     case Stage::Failing:
-        if (g_settings.recursMs > 0 ? g_armed
-                                    : g_errors == 0 && g.clock.elapsed() < kOnceWaitMs)
+        if (g_settings.recursMs > 0
+                ? g_armed
+                : g_errors < int(g_settings.places.size()) && g.clock.elapsed() < kOnceWaitMs)
             return;
         stopRecurring();
         g.setStage(Stage::Recovering);
@@ -476,6 +579,17 @@ void dataGridPanel::update_cursor_value(const QVector<double>& value_list)
     static const auto real =
         realFunction<Update>("_ZN13dataGridPanel19update_cursor_valueERK7QVectorIdE");
     real(this, value_list);
+}
+
+void acquisition::set_newest_values(std::vector<TableDatum>& rows,
+                                    const std::map<int, int>& address, const FloatMatrix& data)
+{
+    failIfArmed(Failing::NewestValues, "the newest values failed to update");
+    using Set = void (*)(std::vector<TableDatum>&, const std::map<int, int>&, const FloatMatrix&);
+    static const auto real = realFunction<Set>(
+        "_ZN11acquisition17set_newest_valuesERSt6vectorI10TableDatumSaIS1_EERKSt3mapIiiSt4lessIiESa"
+        "ISt4pairIKiiEEERK11FloatMatrix");
+    real(rows, address, data);
 }
 
 namespace tick_shift {

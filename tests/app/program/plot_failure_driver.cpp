@@ -104,13 +104,16 @@ void step()
                 return;
             QObject::connect(g_run.plot, &QCustomPlot::afterReplot, [] { ++g_run.replots; });
             g_run.stage = Stage::Settling;
-            // Lets the window take its size and the first data settle before the picture.
-            QTimer::singleShot(1000, [] {
-                g_run.stage = Stage::Baseline;
-                askForReplot();
-            });
             // Ends the program whatever happens.
             QTimer::singleShot(30000, [] { QApplication::closeAllWindows(); });
+        }
+        return;
+    case Stage::Settling:
+        // The window at its size before the picture: shown, and replotted once since.
+        if (QWidget* window = viewer_driver::mainWindow();
+            window && window->windowHandle() && window->windowHandle()->isExposed()) {
+            g_run.stage = Stage::Baseline;
+            askForReplot();
         }
         return;
     case Stage::Baseline:
@@ -125,7 +128,6 @@ void step()
         if (replotDone() || g_run.sinceError.elapsed() > kReplotWaitMs)
             finish();
         return;
-    case Stage::Settling:
     case Stage::Failing:
     case Stage::Done:
         return;

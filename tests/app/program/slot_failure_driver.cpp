@@ -1,7 +1,8 @@
 // Preloaded into the viewer program, this plays a user and a failing library: it accepts the
 // connection dialog, then clicks the time bar's play button with the display-data timer's
 // QTimer::stop made to throw, so that the error arises inside the timer's set_history_mode slot.
-// Every "Unexpected Error" box is printed between markers and closed, then the program is ended.
+// Every "Unexpected Error" box is printed between markers and closed; once the event loop has
+// run on for two turns without another, the program is ended.
 
 #include "viewer_driver.h"
 
@@ -18,11 +19,15 @@ bool g_stopFails = false;
 void step()
 {
     static bool clicked = false;
+    // Turns without a box since the first closed: a second box, waiting, opens as the first
+    // closes.
+    static int turnsAfterBox = -1;
     if (viewer_driver::printAndCloseBox()) {
-        // The report is complete; a second box would show before this.
-        QTimer::singleShot(1000, [] { QApplication::closeAllWindows(); });
+        turnsAfterBox = 0;
         return;
     }
+    if (turnsAfterBox >= 0 && ++turnsAfterBox == 2)
+        QApplication::closeAllWindows();
     if (!viewer_driver::connectionAccepted())
         return;
     QWidget* window = viewer_driver::mainWindow();

@@ -1,7 +1,10 @@
 // The viewer program while its own calls fail: once, for a while, with a message that changes
-// each time, while the error's report fails too, or so badly that the process must end. The
-// error is always logged and shown, the program goes on where it can, no more than a few boxes
-// wait, the log grows little, and what failed to draw is drawn whole again.
+// each time, at one throw statement reached from different slots, while the error's report
+// fails too, while the log rotates, or so badly that the process must end, once or again while
+// the box of the first end is open. The error is always logged and shown, every error is in the
+// log once (whole or counted), the kept log files hold the trace of every error a repeat line
+// names, the program goes on where it can, no more than a few boxes wait, the log grows little,
+// and what failed to draw is drawn whole again.
 
 #include "case_name.h"
 #include "test_db.h"
@@ -26,6 +29,8 @@ enum Check : unsigned {
     kWidgetPaintedAgain = 1u << 4,
     kPlotWholeAfterExpose = 1u << 5,
     kLogStaysSmall = 1u << 6,
+    kEveryErrorTraced = 1u << 7,   // each error thrown is logged with its trace
+    kLogRotates = 1u << 8,         // a small log file: the repeats' traces must stay kept
 };
 
 struct StormCase {
@@ -34,6 +39,7 @@ struct StormCase {
     // How the box and the log name the error: a line that is this, or ends with ": " and this.
     const char* named;
     unsigned checks;
+    const char* moreLogging = "";  // lines of the [logging] section besides the file
 };
 
 class ErrorStorms : public ::testing::TestWithParam<StormCase> {};
@@ -84,10 +90,85 @@ bool loggedAsUnhandled(const QString& log, const QString& named)
     return false;
 }
 
+bool loggedWithItsTrace(const QString& log, const QString& named)
+{
+    for (const QString& record : logRecords(log))
+        if (record.section('\n', 0, 0).contains("Unhandled exception") &&
+            record.contains("\nTraceback (most recent call last):\n") && names(record, named))
+            return true;
+    return false;
+}
+
 QString readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The log files kept, the older one first (the cases keep at most one rotated file).
+QString keptLog(const QTemporaryDir& workDir)
+{
+    return readFile(workDir.filePath("viewer.1.log")) + readFile(workDir.filePath("viewer.log"));
+}
+
+// The errors the driver threw, in order; only those that end the process with `ending`.
+QStringList errorsThrown(const QString& output, bool ending = false)
+{
+    QStringList messages;
+    for (auto it = QRegularExpression(R"(^=== error \d+( \(ends the process\))?: (.*) ===$)",
+                                      QRegularExpression::MultilineOption)
+                       .globalMatch(output);
+         it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!ending || !m.captured(1).isEmpty())
+            messages << m.captured(2);
+    }
+    return messages;
+}
+
+const QRegularExpression kRepeatLine(R"(^Unhandled exception repeated (\d+) more times)");
+const QRegularExpression kFoldedLine(R"(occurred (\d+) more times while it was open)");
+
+// How many errors the log holds: each record of one, whole or cut short, counts one; each line
+// of repeats counts as many as it says.
+qint64 errorsLogged(const QString& log)
+{
+    qint64 errors = 0;
+    for (const QString& record : logRecords(log)) {
+        const QString first = record.section('\n', 0, 0);
+        const QRegularExpressionMatch repeated = kRepeatLine.match(first.section("] ", 1));
+        const QRegularExpressionMatch folded = kFoldedLine.match(first);
+        if (repeated.hasMatch())
+            errors += repeated.captured(1).toLongLong();
+        else if (folded.hasMatch())
+            errors += folded.captured(1).toLongLong();
+        else if (first.contains("Unhandled exception"))
+            ++errors;
+    }
+    return errors;
+}
+
+// Every line of repeats in `log` names a kind whose whole record, with its trace, is in `log`.
+void expectRepeatsTraced(const QString& log)
+{
+    QStringList traced;
+    const QRegularExpression header(R"(\] Unhandled exception \(kind ([0-9a-f]{8})\)\n)");
+    for (const QString& record : logRecords(log))
+        if (const QRegularExpressionMatch m = header.match(record);
+            m.hasMatch() && record.contains("Traceback (most recent call last):"))
+            traced << m.captured(1);
+    int repeatLines = 0;
+    for (const QString& record : logRecords(log)) {
+        const QString line = record.section('\n', 0, 0).section("] ", 1);
+        if (!kRepeatLine.match(line).hasMatch())
+            continue;
+        ++repeatLines;
+        const QRegularExpressionMatch kind =
+            QRegularExpression(R"(\(kind ([0-9a-f]{8});)").match(line);
+        EXPECT_TRUE(kind.hasMatch() && traced.contains(kind.captured(1)))
+            << "no kept trace for: " << line.toStdString();
+    }
+    EXPECT_GE(repeatLines, 1) << "repeats were counted in the kept files";
 }
 
 }  // namespace
@@ -97,13 +178,13 @@ TEST_P(ErrorStorms, TheErrorIsReportedAndTheWindowRecovers)
     const StormCase& c = GetParam();
     const ShownTags shown;
     ASSERT_TRUE(shown.ready);
-    const ViewerRun run =
-        runViewer(shown.db, shown.workDir, KV_ERROR_STORM_DRIVER,
-                  driverSettings(c, shown.settingsFile), "[logging]\nfile = viewer.log\n",
-                  c.checks & kLogStaysSmall ? kMinuteLimitMs : kDefaultLimitMs);
+    const ViewerRun run = runViewer(
+        shown.db, shown.workDir, KV_ERROR_STORM_DRIVER, driverSettings(c, shown.settingsFile),
+        "[logging]\nfile = viewer.log\n" + std::string(c.moreLogging),
+        c.checks & kLogStaysSmall ? kMinuteLimitMs : kDefaultLimitMs);
     SCOPED_TRACE(run.output.toStdString());
     printResults(run.output);
-    const QString log = readFile(shown.workDir.filePath("viewer.log"));
+    const QString log = keptLog(shown.workDir);
 
     // Logged and shown as it was thrown, whatever else failed.
     const QStringList boxTexts = boxes(run.output);
@@ -111,9 +192,28 @@ TEST_P(ErrorStorms, TheErrorIsReportedAndTheWindowRecovers)
     EXPECT_TRUE(names(boxTexts[0], c.named)) << "the first box names the error";
     EXPECT_TRUE(loggedAsUnhandled(log, c.named)) << log.toStdString();
 
+    const QStringList thrown = errorsThrown(run.output);
+    ASSERT_FALSE(thrown.isEmpty());
+    if (c.checks & kLogRotates) {
+        EXPECT_GE(countOf(run.output, "log files begun while the error recurred"), 2);
+        expectRepeatsTraced(log);
+    } else {
+        EXPECT_EQ(errorsLogged(log), thrown.size()) << "each error in the log once";
+    }
+    if (c.checks & kEveryErrorTraced) {
+        for (const QString& error : thrown)
+            EXPECT_TRUE(loggedWithItsTrace(log, error)) << error.toStdString();
+    }
+
     if (c.checks & kEndsTheProcess) {
-        EXPECT_NE(run.exitCode, 0);
+        if (c.checks & kOneBox) {
+            EXPECT_EQ(boxTexts.size(), 1) << "no box over the one of the end";
+        }
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_FALSE(run.output.contains("=== still running ==="));
+        const QStringList ends = errorsThrown(run.output, true);
+        ASSERT_FALSE(ends.isEmpty());
+        EXPECT_TRUE(loggedAsUnhandled(log, ends.last())) << "the last end is logged";
         return;
     }
     EXPECT_EQ(run.exitCode, 0);
@@ -199,6 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
         StormCase{"slot error recurring every second for a minute",
                   "KV_FAILING=current-values KV_RECURS_MS=62000 KV_FIRST_BOX_HOLD_MS=64000",
                   "the current values failed to update", kFewBoxes | kLogStaysSmall},
+        StormCase{"slot error recurring while the log rotates",
+                  "KV_FAILING=current-values KV_RECURS_MS=10000 KV_FIRST_BOX_HOLD_MS=12000 "
+                  "KV_LOG_FILLER_MS=50",
+                  "the current values failed to update", kFewBoxes | kLogRotates,
+                  "max_size = 20000\nmax_files = 1\n"},
+        // One throw statement reached from two slots: the table's, then the timer's own.
+        StormCase{"table slot then timer slot fail at one throw",
+                  "KV_FAILING=current-values,newest-values KV_FIRST_BOX_HOLD_MS=3000",
+                  "the current values failed to update", kEveryErrorTraced},
         // Ends that cannot be survived.
         StormCase{"terminate inside a paint",
                   "KV_FAILING=play-paint KV_THROWN=destructor-while-unwinding",
@@ -206,6 +315,15 @@ INSTANTIATE_TEST_SUITE_P(
         StormCase{"terminate inside a replot",
                   "KV_FAILING=curve KV_THROWN=destructor-while-unwinding KV_PAUSED=1",
                   "a destructor failed while an error unwound", kEndsTheProcess},
+        StormCase{"terminate again while the box of the first is open",
+                  "KV_FAILING=current-values KV_RECURS_MS=30000 KV_VARYING_MESSAGE=1 "
+                  "KV_THROWN=runtime-error,runtime-error,through-noexcept "
+                  "KV_ENDING_BOX_HOLD_MS=10000",
+                  "the current values failed to update (#1)", kEndsTheProcess},
+        StormCase{"errors while the box of a terminate is open",
+                  "KV_FAILING=current-values KV_RECURS_MS=30000 KV_VARYING_MESSAGE=1 "
+                  "KV_THROWN=through-noexcept,runtime-error KV_ENDING_BOX_HOLD_MS=6000",
+                  "the current values failed to update (#1)", kEndsTheProcess | kOneBox},
         // Drawings that fail for a while, or once while the live view is paused.
         StormCase{"play button paint fails for 10 s", "KV_FAILING=play-paint KV_RECURS_MS=10000",
                   "the play button failed to paint", kWidgetPaintedAgain},
