@@ -142,8 +142,10 @@ bool logAndShow(const QString& exctype, const QString& value, const QStringList&
     QString kind = exctype;
     try {
         kind = error_kind(exctype, tb);
-        const QString record = QStringLiteral("Unhandled exception (kind %1)\n").arg(kind_id(kind)) +
-                               format_trace_text(exctype, value, tb);
+        // The kind's name last, where a repeat line's reader looks for it.
+        const QString record = QStringLiteral("Unhandled exception\n") +
+                               format_trace_text(exctype, value, tb) +
+                               QStringLiteral("(kind %1)").arg(kind_id(kind));
         // An error that ends the process is logged whole, whether or not it occurred before.
         if (when != BoxAt::EventLoop || logWhole(kind, exctype, value, tb, record))
             spdlog::error(record.toStdString());

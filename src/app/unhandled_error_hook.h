@@ -15,8 +15,8 @@
 
 // Logs the error with its trace at error level, then asks for a critical box without parent that
 // shows the trace. The box opens from the event loop, once the code that failed has returned and
-// any box before it has closed (unexpected_error_boxes.h). The record begins
-// "Unhandled exception (kind K)": an error of a kind that occurred before (the same type, thrown
+// any box before it has closed (unexpected_error_boxes.h). The record is "Unhandled exception",
+// the trace, then "(kind K)": an error of a kind that occurred before (the same type, thrown
 // through the same calls: repeated_errors.h) is not logged with its trace again but counted,
 // and the counts are logged now and then ("Unhandled exception repeated N more times (kind K;
 // ...)"), until the log goes on to a new file: then the kind is logged whole again.

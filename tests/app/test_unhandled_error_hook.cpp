@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -41,14 +42,15 @@ public:
     }
 };
 
-// A record of an error logged whole: its kind, then the trace as its box shows it.
+// A record of an error logged whole: "Unhandled exception", the trace as its box shows it, then
+// its kind.
 void expectWholeRecord(const std::string& record, const QString& boxText)
 {
-    const std::size_t firstLineEnd = record.find('\n');
-    EXPECT_TRUE(std::regex_match(record.substr(0, firstLineEnd),
-                                 std::regex(R"(Unhandled exception \(kind [0-9a-f]{8}\))")))
+    const std::string head = "Unhandled exception\n" + boxText.toStdString();
+    EXPECT_EQ(record.substr(0, head.size()), head);
+    EXPECT_TRUE(std::regex_match(record.substr(std::min(head.size(), record.size())),
+                                 std::regex(R"(\(kind [0-9a-f]{8}\)\n?)")))
         << record;
-    EXPECT_EQ(record.substr(firstLineEnd + 1), boxText.toStdString());
 }
 
 // Runs a local event loop until the events posted so far and one more have been handled.
@@ -113,7 +115,7 @@ TEST(UnhandledErrorHook, RepeatsOfAnEventHandlersErrorShareItsRecordAndBox)
     EXPECT_TRUE(runLoopOnce(&receiver));
     apptest::showWaitingErrorBoxes();
 
-    EXPECT_EQ(log.count("Unhandled exception (kind "), 1);
+    EXPECT_EQ(log.count("Unhandled exception\n"), 1);
     EXPECT_EQ(log.count("Traceback"), 1);
     ASSERT_EQ(script.boxes().size(), 1u);
     const QString& text = script.boxes()[0].text;
@@ -591,7 +593,7 @@ void endWithABoxDoing(void (*whileOpen)())
 TEST(UnhandledErrorHookDeathTest, AnotherEndWhileTheBoxOfTheFirstIsOpenIsLoggedAndEndsTheProcess)
 {
     const char* const bothLoggedThenTheRepeats =
-        "Unhandled exception \\(kind.*left main\n.*Unhandled exception \\(kind.*left main "
+        "Unhandled exception\n.*left main\n.*Unhandled exception\n.*left main "
         "again\n.*Unhandled exception repeated 1 more times";
     EXPECT_EXIT(endWithABoxDoing([] { []() noexcept { throwAgainInTheBox(); }(); }),
                 ::testing::ExitedWithCode(1), bothLoggedThenTheRepeats);

@@ -152,7 +152,7 @@ qint64 errorsLogged(const QString& log)
 void expectRepeatsTraced(const QString& log)
 {
     QStringList traced;
-    const QRegularExpression header(R"(\] Unhandled exception \(kind ([0-9a-f]{8})\)\n)");
+    const QRegularExpression header(R"(\] Unhandled exception\n(?:.*\n)*\(kind ([0-9a-f]{8})\)\n?$)");
     for (const QString& record : logRecords(log))
         if (const QRegularExpressionMatch m = header.match(record);
             m.hasMatch() && record.contains("Traceback (most recent call last):"))
