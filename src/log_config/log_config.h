@@ -17,11 +17,11 @@ namespace log_config {
 // A line that would take the log file past max_size first rotates it as spdlog's rotating file
 // sink does, with the same names: "viewer.log" becomes "viewer.1.log", an earlier
 // "viewer.1.log" becomes "viewer.2.log" and so on, the one past max_files is replaced, and a new
-// "viewer.log" is begun. The size is the file's own, so several viewers writing one log keep
-// its bound together: at most (max_files + 1) x max_size bytes on disk, 60 MiB by default, each
-// file past max_size by one line at most; only a line longer than max_size, alone in its file,
-// makes one larger. Their rotations take turns (a lock on the file rotated), so none moves the
-// files on twice.
+// "viewer.log" is begun. So the log takes at most (max_files + 1) x max_size bytes on disk,
+// 60 MiB by default; only a line longer than max_size, alone in its file, makes one larger.
+// The size is the file's own, so several viewers writing one log keep that bound together (a
+// line of one may take a file past max_size by that line); their rotations take turns (a lock
+// on the file rotated), so none moves the files on a second time.
 // Before each line the log looks whether its name still names the file written (one stat);
 // when the file was removed, renamed away (as by logrotate), replaced or rotated by another
 // viewer, the line goes to the file at the name, made when missing. What is there instead that
@@ -47,9 +47,10 @@ namespace log_config {
 void setup_logging_from_ini(const QString& path);
 
 // Counts the log files begun since the process started: it changes whenever the log's lines
-// start going to a new file (a rotation, or a new file at the log's name). What was logged before such a change may since have
-// been rotated out of the kept files, so an error whose trace was logged under an earlier count
-// is logged whole again. 0 while no file has been begun besides the first.
+// start going to a new file (a rotation, or the file at the log's name after it was removed,
+// renamed away or replaced). What was logged before such a change may since have been rotated
+// out of the kept files, so an error whose trace was logged under an earlier count is logged
+// whole again. 0 while no file has been begun besides the first.
 std::uint64_t log_file_generation() noexcept;
 
 // The product version, from project(... VERSION ...) in CMake, e.g. "0.1.0".

@@ -15,28 +15,29 @@
 
 namespace log_config {
 
-// The log file as a sink: each line goes to the file with one write of its own, under the
-// sink's lock, so lines of several threads stay whole. The file is opened by the caller, who
-// has made sure it is a regular file; spdlog's own file sink opens by name with fopen, which
-// waits for a reader when the name is a FIFO's.
-// Before each line the sink looks at its name (one stat): when the name no longer names the file
-// written (removed, renamed away, replaced, rotated by another viewer writing the same log), the
-// line goes to the file there now, made when missing; something there that is no regular file is
-// never written (the old file is, retried every kFollowRetry). A line that would take the file
-// past the limits' size rotates it first (rotateLogFiles); the size is the file's own, so that
-// viewers sharing the log keep its bound. A line longer than the size gets a file of its own.
-// A write that fails part-way is cut back while nothing follows it in the file, or else the next
-// line starts a line of its own. A failed write, rotation or change of file is reported through
-// spdlog's error handler with the system's reason, and once the file at the name can be written
-// again, one line there says what failed and how many lines were lost; logging goes on: after a
-// failed rotation the line goes to the file written so far, and the next try comes another size's
-// worth of lines later.
 // Marks that the log's lines now go to a new file (log_file_generation in log_config.h).
 void note_new_log_file() noexcept;
 
 // How soon a change of file that failed is tried again.
 constexpr std::chrono::seconds kFollowRetry{1};
 
+// The log file as a sink: each line goes to the file with one write of its own, under the
+// sink's lock, so lines of several threads stay whole. The file is opened by the caller, who
+// has made sure it is a regular file; spdlog's own file sink opens by name with fopen, which
+// waits for a reader when the name is a FIFO's.
+// Before each line the sink looks at its name (one stat, which also gives the size): when the
+// name no longer names the file written (removed, renamed away, replaced, rotated by another
+// viewer writing the same log), the line goes to the file there now, made when missing.
+// Something there that is no regular file is never written: that is reported once, the lines go
+// on into the old file, and the name is tried again every kFollowRetry. A line that would take
+// the file past the limits' size rotates it first (rotateLogFiles); the size is the file's own,
+// so that viewers sharing the log keep its bound. A line longer than the size gets a file of its
+// own. A write that fails part-way is cut back while nothing follows it in the file, or else the
+// next line starts a line of its own. A failed write, rotation or change of file is reported
+// through spdlog's error handler with the system's reason, and once the file at the name can be
+// written again, one line there says what failed and how many lines were lost; logging goes on:
+// after a failed rotation the line goes to the file written so far, and the next try comes
+// another size's worth of lines later.
 class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
 public:
     // `file` is the one at `path`; `name`: how the file is named in the error texts.
