@@ -12,6 +12,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -143,8 +144,10 @@ void setup_logging_from_ini(const QString& path)
         // Missing folders on the way are made.
         QDir().mkpath(QFileInfo(settings.file).path());
         try {
-            sinks.push_back(std::make_shared<LogFileSink>(openLogFile(settings.file), settings.file,
-                                                          quotedName, settings.limits));
+            // Taken from the working directory once: the name is looked at before every line.
+            const QString path = QFileInfo(settings.file).absoluteFilePath();
+            sinks.push_back(std::make_shared<LogFileSink>(openLogFile(path), path, quotedName,
+                                                          settings.limits));
         } catch (const FileWriteError& e) {
             // Info rather than the configured level, so that the warning below is seen.
             settings.level = spdlog::level::info;
@@ -160,8 +163,12 @@ void setup_logging_from_ini(const QString& path)
     logger->flush_on(spdlog::level::trace);
     spdlog::set_default_logger(logger);
 
-    if (!settings.problem.empty())
+    // Whatever the level, or a bad value under "level = error" would pass unseen.
+    if (!settings.problem.empty()) {
+        logger->set_level(std::min(settings.level, spdlog::level::warn));
         logger->warn("{}", settings.problem);
+        logger->set_level(settings.level);
+    }
 }
 
 QString product_version()

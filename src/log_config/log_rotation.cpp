@@ -32,11 +32,34 @@ void moveLogFile(const QString& from, const QString& to)
     }
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool namesFile(const QString& path, const struct stat& file)
 {
     struct stat named {};
-    return ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
-           named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+    return ::stat(QFile::encodeName(path).constData(), &named) == 0 && sameFile(named, file);
+}
+
+// Renamed only while `path` still names `written`: whatever someone put in its place stays.
+void shiftRotatedFiles(const QString& path, int keptFiles, const struct stat& written)
+{
+    for (int index = keptFiles - 1; index >= 1; --index)
+        moveLogFile(rotatedLogName(path, index), rotatedLogName(path, index + 1));
+    if (namesFile(path, written))
+        moveLogFile(path, rotatedLogName(path, 1));
+}
+
+// Waits while another writer rotates the file.
+void lockForRotation(WritableFile& file, const QString& path)
+{
+    try {
+        file.waitForWriteLock();
+    } catch (const FileWriteError& e) {
+        throw LogRotationError("locking " + quotedFileName(path) + " failed (" + e.what() + ")");
+    }
 }
 
 }  // namespace
@@ -56,18 +79,39 @@ WritableFile openLogFile(const QString& path)
     return WritableFile::open(path, O_CREAT | O_APPEND);
 }
 
-WritableFile rotateLogFiles(const QString& path, int keptFiles, const struct stat& written)
+WritableFile openNewLogFile(const QString& path)
 {
-    for (int index = keptFiles - 1; index >= 1; --index)
-        moveLogFile(rotatedLogName(path, index), rotatedLogName(path, index + 1));
-    if (namesFile(path, written))
-        moveLogFile(path, rotatedLogName(path, 1));
     try {
         return openLogFile(path);
     } catch (const FileWriteError& e) {
         throw LogRotationError("opening a new " + quotedFileName(path) + " failed (" + e.what() +
                                ")");
     }
+}
+
+std::optional<WritableFile> rotateLogFiles(const QString& path, int keptFiles,
+                                           const struct stat& written, const RotationDue& due)
+{
+    // The file at the name, opened again: a description of its own, so that the lock it takes
+    // goes when it closes, and a lock held by another writer's rotation is seen.
+    std::optional<WritableFile> named;
+    try {
+        named = WritableFile::open(path, O_APPEND);
+    } catch (const FileWriteError&) {
+        // Missing or no regular file: nothing of ours to rotate; the open below says why not.
+    }
+    if (named && sameFile(named->info(), written)) {
+        lockForRotation(*named, path);
+        // Another writer may have rotated it meanwhile; then the file there now is opened.
+        struct stat now {};
+        const bool stillNamed =
+            ::fstat(named->descriptor(), &now) == 0 && namesFile(path, written);
+        if (stillNamed && !due(static_cast<std::uint64_t>(now.st_size)))
+            return std::nullopt;
+        if (stillNamed)
+            shiftRotatedFiles(path, keptFiles, written);
+    }
+    return openNewLogFile(path);
 }
 
 }  // namespace log_config

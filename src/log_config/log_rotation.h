@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace log_config {
@@ -35,12 +37,22 @@ QString rotatedLogName(const QString& path, int index);
 // The log file at `path`, appended to, made when missing; only a regular file is taken.
 WritableFile openLogFile(const QString& path);
 
+// openLogFile for a file that takes the place of the one written; throws LogRotationError.
+WritableFile openNewLogFile(const QString& path);
+
+// Whether a log file of this size is to be rotated now.
+using RotationDue = std::function<bool(std::uint64_t size)>;
+
 // Moves the rotated files of `path` one place on (the one at `keptFiles` is replaced), renames
-// `path` to the first of them and opens a new log file at `path`. `written` is the file being
-// written: `path` is renamed only while it still names that file, so that whatever someone put
-// in its place stays where it is (and the open refuses it unless it is a regular file). The
-// file being written is never closed here, so on a failure its writer can go on with it.
-// Throws LogRotationError.
-WritableFile rotateLogFiles(const QString& path, int keptFiles, const struct stat& written);
+// `path` to the first of them and opens a new log file at `path`, while `path` still names
+// `written`, the file being written, and `due` still holds for its size. Several viewers may
+// write one log: a rotation holds a lock on the file it rotates (waiting while another writer
+// rotates it) and looks again under it, so a file that another writer has just rotated is not
+// moved on a second time; when `path` names another file by then (rotated, removed or replaced),
+// that one is opened instead (made when missing; the open refuses it unless it is a regular
+// file). Nothing comes back when the size is no longer due. The file being written is never
+// closed here, so on a failure its writer can go on with it. Throws LogRotationError.
+std::optional<WritableFile> rotateLogFiles(const QString& path, int keptFiles,
+                                           const struct stat& written, const RotationDue& due);
 
 }  // namespace log_config

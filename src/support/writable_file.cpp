@@ -11,9 +11,9 @@
 
 namespace {
 
-[[noreturn]] void failWith(int error)
+[[noreturn]] void failWith(int error, std::size_t written = 0)
 {
-    throw FileWriteError(error, std::strerror(error));
+    throw FileWriteError(error, std::strerror(error), written);
 }
 
 }  // namespace
@@ -63,6 +63,19 @@ bool WritableFile::lockForWriting()
     failWith(errno);
 }
 
+void WritableFile::waitForWriteLock()
+{
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    while (::fcntl(fd_, F_OFD_SETLKW, &whole) != 0) {
+        if (errno == ENOLCK)
+            return;
+        if (errno != EINTR)
+            failWith(errno);
+    }
+}
+
 void WritableFile::truncate(off_t size)
 {
     if (::ftruncate(fd_, size) != 0)
@@ -81,16 +94,16 @@ void WritableFile::write(const char* data, std::size_t n)
 {
     // A write that stops part-way (a disk filling up, a file-size limit) gives the system's
     // reason only with the next write of what is left, so write until it comes.
-    while (n > 0) {
-        const ssize_t written = ::write(fd_, data, n);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t written = ::write(fd_, data + done, n - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            failWith(errno);
+            failWith(errno, done);
         if (written == 0)
-            failWith(EIO);
-        data += written;
-        n -= static_cast<std::size_t>(written);
+            failWith(EIO, done);
+        done += static_cast<std::size_t>(written);
     }
 }
 

@@ -17,12 +17,18 @@
 // is the system's reason or says what the file is, without the path (the caller names it).
 class FileWriteError : public std::runtime_error {
 public:
-    // `error`: the errno value, 0 for a file that is not a regular one.
-    FileWriteError(int error, const std::string& text) : std::runtime_error(text), error_(error) {}
+    // `error`: the errno value, 0 for a file that is not a regular one; `written`: the bytes a
+    // failed write() stored before it stopped.
+    FileWriteError(int error, const std::string& text, std::size_t written = 0)
+        : std::runtime_error(text), error_(error), written_(written)
+    {
+    }
     int error() const { return error_; }
+    std::size_t written() const { return written_; }
 
 private:
     int error_;
+    std::size_t written_;
 };
 
 class WritableFile {
@@ -50,11 +56,14 @@ public:
     // keeps locks. A file system that keeps no locks (ENOLCK) takes none, and true comes back.
     // The lock goes with close().
     bool lockForWriting();
+    // The same lock, waited for while another open holds it.
+    void waitForWriteLock();
     // Cuts the file to `size` bytes, or makes it that long.
     void truncate(off_t size);
     // Where the next write goes: after a write that failed part-way, the end of what it wrote.
     off_t position() const;
-    // Writes all `n` bytes, however many calls the system takes for them.
+    // Writes all `n` bytes, however many calls the system takes for them. A failure says how
+    // many were written before it (FileWriteError::written).
     void write(const char* data, std::size_t n);
     // Waits until what was written is stored (fsync).
     void sync();

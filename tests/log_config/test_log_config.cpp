@@ -1,6 +1,9 @@
 #include "log_config/log_config.h"
 
+#include "file_size_limit.h"
 #include "log_capture.h"
+#include "log_config/log_file_sink.h"
+#include "log_config/log_rotation.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +20,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -145,6 +155,9 @@ TEST_F(LogConfigTest, LevelAndFileFromIni)
         {"critical", "[logging]\nlevel = Critical\n", spdlog::level::critical, false, nullptr},
         {"file only", "[logging]\nfile = @DIR@/app.log\n", spdlog::level::info, true, nullptr},
         {"bad level", "[logging]\nlevel = verbose\nfile = @DIR@/app.log\n", spdlog::level::info, true, "verbose"},
+        // Warned about however high the level.
+        {"bad size at level error", "[logging]\nlevel = error\nfile = @DIR@/app.log\nmax_size = big\n",
+         spdlog::level::err, true, "max_size \"big\""},
         {"trace is not offered", "[logging]\nlevel = trace\n", spdlog::level::info, false, "trace"},
         {"invalid UTF-8", "[logging]\nlevel = d\xC3\n", spdlog::level::info, false, "UTF-8"},
         {"malformed", "[logging\nlevel = debug\n", spdlog::level::info, false, "line 1"},
@@ -406,6 +419,17 @@ protected:
               "[logging]\nfile = " + QFile::encodeName(logs.filePath(log)) + "\n" + keys);
         log_config::setup_logging_from_ini(path("config.ini"));
     }
+
+    // As setUpLogging for app.log, with the logger's errors collected in errors_ rather than
+    // printed.
+    void setUpCollectingErrors(const QDir& logs, const QByteArray& keys)
+    {
+        setUpLogging(logs, "app.log", keys);
+        errors_.clear();
+        spdlog::default_logger()->set_error_handler([this](const std::string& e) { errors_.push_back(e); });
+    }
+
+    std::vector<std::string> errors_;
 };
 
 TEST_F(LogFileSizeTest, RotatesAtTheSizeKeepingTheNewestFiles)
@@ -580,8 +604,27 @@ TEST_F(LogFileSizeTest, SizeAndCountFromIniOrDefaultsWithOneWarning)
     }
 }
 
+// The lines a failure of the log left in its files, and the records apart from them.
+struct Told {
+    std::vector<std::string> failures;
+    std::vector<std::string> records;
+};
+
+Told toldApart(const std::vector<std::string>& lines)
+{
+    Told told;
+    for (const std::string& l : lines)
+        (l.find(" [error] ") != std::string::npos ? told.failures : told.records).push_back(l);
+    return told;
+}
+
+// A rotation that fails is reported at each try, and told in the file before the line that
+// tried it. When the name no longer names the file written and what is there cannot be written,
+// that is reported once, and the lines go on into the file written so far.
 TEST_F(LogFileSizeTest, AFailedRotationLosesNoRecordAndIsReportedOnce)
 {
+    constexpr char kRotation[] = "cannot rotate log file \"@LOG@\": ";
+    constexpr char kChange[] = "log file \"@LOG@\" was moved, removed or replaced; ";
     struct Case {
         const char* name;
         int maxFiles;
@@ -589,42 +632,43 @@ TEST_F(LogFileSizeTest, AFailedRotationLosesNoRecordAndIsReportedOnce)
         std::vector<const char*> holding;  // the files holding the records, oldest first
         std::set<std::string> entries;     // what the folder holds in the end
         int failures;
+        const char* reported;  // how each failure begins
         const char* error;
+        int toldInFiles;       // failures told in the files, each in a line of its own
     };
     const Case cases[] = {
         {"the rotated name is a folder", 1,
          [](const QDir& logs) { EXPECT_TRUE(logs.mkpath("app.1.log/kept")); },
-         {"app.log"}, {"app.log", "app.1.log"}, 4,
-         "renaming \"app.log\" to \"app.1.log\" failed (Is a directory)"},
+         // At records 10, 19, 28, 37 and 46: each try's told line counts towards the next.
+         {"app.log"}, {"app.log", "app.1.log"}, 5, kRotation,
+         "renaming \"app.log\" to \"app.1.log\" failed (Is a directory); writing on to the old one", 5},
         {"an older rotated name is a folder", 3,
          [](const QDir& logs) { EXPECT_TRUE(logs.mkpath("app.3.log/kept")); },
-         {"app.2.log", "app.1.log", "app.log"}, {"app.log", "app.1.log", "app.2.log", "app.3.log"}, 2,
-         "renaming \"app.2.log\" to \"app.3.log\" failed (Is a directory)"},
+         // Rotated at 10 and 20; then tried at 30, 39 and 48.
+         {"app.2.log", "app.1.log", "app.log"}, {"app.log", "app.1.log", "app.2.log", "app.3.log"}, 3,
+         kRotation, "renaming \"app.2.log\" to \"app.3.log\" failed (Is a directory)", 3},
         {"the log's name is now a FIFO's", 1,
          [](const QDir& logs) {
              EXPECT_TRUE(QDir(logs).rename("app.log", "moved.log"));
              ASSERT_EQ(::mkfifo(QFile::encodeName(logs.filePath("app.log")).constData(), 0600), 0);
          },
-         {"moved.log"}, {"app.log", "moved.log"}, 4,
-         "opening a new \"app.log\" failed (not a regular file but a FIFO)"},
+         {"moved.log"}, {"app.log", "moved.log"}, 1, kChange,
+         "opening a new \"app.log\" failed (not a regular file but a FIFO)", 0},
         {"the log's name is now a folder's", 1,
          [](const QDir& logs) {
              EXPECT_TRUE(QDir(logs).rename("app.log", "moved.log"));
              EXPECT_TRUE(logs.mkpath("app.log/kept"));
          },
-         {"moved.log"}, {"app.log", "moved.log"}, 4,
-         "opening a new \"app.log\" failed (not a regular file but a folder)"},
+         {"moved.log"}, {"app.log", "moved.log"}, 1, kChange,
+         "opening a new \"app.log\" failed (not a regular file but a folder)", 0},
     };
     constexpr int records = 50;
-    std::vector<std::string> errors;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QDir logs = freshLogs();
         testing::internal::CaptureStderr();
-        setUpLogging(logs, "app.log", limitKeys(10 * qint64(kRecordBytes) + 50, c.maxFiles));
+        setUpCollectingErrors(logs, limitKeys(10 * qint64(kRecordBytes) + 50, c.maxFiles));
         c.afterSetUp(logs);
-        errors.clear();
-        spdlog::default_logger()->set_error_handler([&](const std::string& e) { errors.push_back(e); });
         logRecords(0, records);
         const std::vector<std::string> console = splitLines(testing::internal::GetCapturedStderr());
 
@@ -634,17 +678,25 @@ TEST_F(LogFileSizeTest, AFailedRotationLosesNoRecordAndIsReportedOnce)
             const std::vector<std::string> inFile = splitLines(fileText(logs.filePath(name)));
             lines.insert(lines.end(), inFile.begin(), inFile.end());
         }
-        EXPECT_EQ(recordNumbers(lines), numbersFrom(0, records - 1));
+        const Told told = toldApart(lines);
+        EXPECT_EQ(recordNumbers(told.records), numbersFrom(0, records - 1));
         std::set<std::string> entries;
         for (const QString& e : logs.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
             entries.insert(e.toStdString());
         EXPECT_EQ(entries, c.entries);
 
-        EXPECT_EQ(errors.size(), static_cast<std::size_t>(c.failures));
-        for (const std::string& e : errors) {
-            EXPECT_NE(e.find("cannot rotate log file \"" + logs.filePath("app.log").toStdString() + "\": "),
-                      std::string::npos) << e;
+        const std::string reported =
+            QString(c.reported).replace("@LOG@", logs.filePath("app.log")).toStdString();
+        EXPECT_EQ(errors_.size(), static_cast<std::size_t>(c.failures));
+        for (const std::string& e : errors_) {
+            EXPECT_EQ(e.rfind(reported, 0), 0u) << e;
             EXPECT_NE(e.find(c.error), std::string::npos) << e;
+        }
+        ASSERT_EQ(told.failures.size(), static_cast<std::size_t>(c.toldInFiles));
+        for (std::size_t i = 0; i < told.failures.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(told.failures[i], kLine)) << told.failures[i];
+            EXPECT_NE(told.failures[i].find("[error] " + errors_[i] + "; no line lost"), std::string::npos)
+                << told.failures[i];
         }
     }
 }
@@ -688,6 +740,173 @@ TEST_F(LogFileSizeTest, ThreadsRotateTheFileWithWholeLines)
         }
     }
     EXPECT_EQ(next, std::vector<int>(threads, perThread));
+}
+
+// ---- The log follows its name -----------------------------------------------------------------
+
+// Ways the name may stop naming the file written, as people and tools do it.
+void removeLog(const QDir& logs)
+{
+    EXPECT_TRUE(QFile::remove(logs.filePath("app.log")));
+}
+
+void renameLogAway(const QDir& logs)
+{
+    EXPECT_TRUE(QDir(logs).rename("app.log", "app.log-20261215"));
+}
+
+void replaceLog(const QDir& logs)
+{
+    QFile other(logs.filePath("other.log"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    ASSERT_EQ(other.write("another file\n"), 13);
+    other.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(logs.filePath("other.log")).constData(),
+                          QFile::encodeName(logs.filePath("app.log")).constData()),
+              0);
+}
+
+TEST_F(LogFileSizeTest, TheNextLineGoesToTheFileAtTheName)
+{
+    struct Case {
+        const char* name;
+        void (*change)(const QDir& logs);
+        const char* movedTo;   // where the records before the change are; nullptr: gone
+        const char* keptHead;  // what app.log held before the records after the change
+    };
+    const Case cases[] = {
+        {"removed", removeLog, nullptr, ""},
+        {"renamed away", renameLogAway, "app.log-20261215", ""},
+        {"replaced", replaceLog, nullptr, "another file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir logs = freshLogs();
+        testing::internal::CaptureStderr();
+        setUpCollectingErrors(logs, limitKeys(qint64(10) << 20, 2));
+        logRecords(0, 5);
+        const std::uint64_t generation = log_config::log_file_generation();
+        c.change(logs);
+        logRecords(5, 5);
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+        EXPECT_EQ(log_config::log_file_generation(), generation + 1);
+        const std::string now = fileText(logs.filePath("app.log"));
+        ASSERT_EQ(now.substr(0, std::strlen(c.keptHead)), c.keptHead);
+        EXPECT_EQ(recordNumbers(splitLines(now.substr(std::strlen(c.keptHead)))), numbersFrom(5, 9));
+        if (c.movedTo) {
+            EXPECT_EQ(recordNumbers(fileLines("logs/" + QString(c.movedTo))), numbersFrom(0, 4));
+        }
+    }
+}
+
+// Two viewers writing one log: one busy, rotating it again and again, one quiet. Each file stays
+// within the size but for one line, the set within its bound, and the quiet one's lines after
+// the busy one's rotations are in the newest file, not in one rotated out of the set.
+TEST_F(LogFileSizeTest, TwoWritersOfOneLogKeepItsBound)
+{
+    constexpr qint64 maxSize = 20000;
+    constexpr int maxFiles = 2;
+    const QDir logs = freshLogs();
+    const QString log = logs.filePath("app.log");
+    const auto writer = [&](const char* name) {
+        auto sink = std::make_shared<log_config::LogFileSink>(
+            log_config::openLogFile(log), log, name, log_config::LogFileLimits{maxSize, maxFiles});
+        auto logger = std::make_shared<spdlog::logger>(name, sink);
+        logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+        return logger;
+    };
+    const auto busy = writer("busy");
+    const auto quiet = writer("quiet");
+    std::thread busyThread([&] {
+        for (int i = 0; i < 3000; ++i)
+            busy->info("busy {:04} {}", i, std::string(60, 'x'));
+    });
+    for (int i = 0; i < 100; ++i)
+        quiet->info("quiet {:04} {}", i, std::string(59, 'x'));
+    busyThread.join();
+    for (int i = 100; i < 105; ++i)
+        quiet->info("quiet {:04} {}", i, std::string(59, 'x'));
+
+    const std::regex line(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] (busy|quiet) (\d{4}) x{59,60}$)");
+    qint64 total = 0;
+    std::vector<std::string> newest;
+    for (const std::string& name : filesUnder(logs.path())) {
+        SCOPED_TRACE(name);
+        const QString file = logs.filePath(QString::fromStdString(name));
+        EXPECT_LE(fileSize(file), maxSize + qint64(kRecordBytes));
+        total += fileSize(file);
+        for (const std::string& l : splitLines(fileText(file)))
+            EXPECT_TRUE(std::regex_match(l, line)) << l;
+    }
+    EXPECT_EQ(filesUnder(logs.path()), (std::set<std::string>{"app.log", "app.1.log", "app.2.log"}));
+    EXPECT_LE(total, (maxFiles + 1) * (maxSize + qint64(kRecordBytes)));
+    const std::vector<std::string> last = fileLines("logs/app.log");
+    ASSERT_GE(last.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(last[last.size() - 5 + i].find("quiet 0" + std::to_string(100 + i)), std::string::npos)
+            << last[last.size() - 5 + i];
+}
+
+// A disk that fills part-way through a line, then has room again: what was written of the line
+// is cut back, the lines that could not be written are counted, and the count is told in the
+// file with the first line written again.
+TEST_F(LogFileSizeTest, APartWrittenLineIsCutBackAndTheLossTold)
+{
+    const QDir logs = freshLogs();
+    testing::internal::CaptureStderr();
+    setUpCollectingErrors(logs, limitKeys(qint64(10) << 20, 2));
+    logRecords(0, 3);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(fileSize(logs.filePath("app.log")) + 40));
+        logRecords(3, 4);
+    }
+    std::signal(SIGXFSZ, previousSignal);
+    logRecords(7, 3);
+    testing::internal::GetCapturedStderr();
+
+    const std::string tooLarge = std::strerror(EFBIG);
+    ASSERT_EQ(errors_.size(), 4u);
+    EXPECT_EQ(errors_[0], "cannot write log file \"" + logs.filePath("app.log").toStdString() + "\": " + tooLarge);
+    const Told told = toldApart(fileLines("logs/app.log"));
+    EXPECT_EQ(recordNumbers(told.records), (std::vector<int>{0, 1, 2, 7, 8, 9}));
+    ASSERT_EQ(told.failures.size(), 1u);
+    EXPECT_TRUE(std::regex_match(told.failures[0], kLine)) << told.failures[0];
+    EXPECT_NE(told.failures[0].find("[error] " + errors_[0] + "; 4 lines lost"), std::string::npos)
+        << told.failures[0];
+}
+
+// What looking at the name before every line costs: printed, not judged.
+TEST_F(LogFileSizeTest, CostOfTheNameCheckPerLine)
+{
+    constexpr int lines = 20000;
+    const QDir logs = freshLogs();
+    const QString log = logs.filePath("app.log");
+    auto sink = std::make_shared<log_config::LogFileSink>(log_config::openLogFile(log), log, "app.log",
+                                                          log_config::LogFileLimits{qint64(1) << 30, 2});
+    spdlog::logger logger("", sink);
+    logger.set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    const std::string text(80, 'x');
+    using Clock = std::chrono::steady_clock;
+    const auto nsPer = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / lines;
+    };
+    auto start = Clock::now();
+    for (int i = 0; i < lines; ++i)
+        logger.info("{} {}", i, text);
+    const auto perLine = nsPer(Clock::now() - start);
+
+    const QByteArray name = QFile::encodeName(log);
+    struct stat info {};
+    start = Clock::now();
+    for (int i = 0; i < lines; ++i)
+        ::stat(name.constData(), &info);
+    const auto perCheck = nsPer(Clock::now() - start);
+    std::cout << "log line to the file: " << perLine << " ns, of which the look at its name (stat): "
+              << perCheck << " ns; without it " << perLine - perCheck << " ns\n";
+    EXPECT_EQ(fileLines("logs/app.log").size(), static_cast<std::size_t>(lines));
 }
 
 TEST(ProductVersion, IsTheProjectVersion)
