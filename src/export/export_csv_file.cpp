@@ -33,9 +33,10 @@ std::optional<std::string> lossOfName(const QString& path, const struct stat& op
 {
     struct stat atName {};
     if (::stat(QFile::encodeName(path).constData(), &atName) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
             return "the file was removed while it was written";
-        return std::string("its name no longer leads to it: ") + std::strerror(errno);
+        return std::string("its name no longer leads to it: ") + std::strerror(error);
     }
     if (atName.st_dev != opened.st_dev || atName.st_ino != opened.st_ino)
         return "the file was replaced while it was written";
