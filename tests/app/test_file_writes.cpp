@@ -83,6 +83,8 @@ enum class Fault {
     StoreFillsUnderneath,
     // The file is stored but its new name is not: the sync of its folder fails.
     FolderSyncFails,
+    // A file system that cannot sync a folder (EINVAL), which is taken to store names itself.
+    FolderSyncUnsupported,
     // Nothing in the way, and every sync and rename recorded: the folder is stored after the
     // file took its name. The export's file is a new one.
     SyncsRecorded,
@@ -137,6 +139,7 @@ bool hasLongName(Fault fault)
 bool writeSucceeds(Fault fault)
 {
     return fault == Fault::None || fault == Fault::SyncsRecorded ||
+           fault == Fault::FolderSyncUnsupported ||
            fault == Fault::ThroughASymlink || fault == Fault::KeysBeforeTheFirstSection ||
            fault == Fault::OwnedByAnotherUser || hasLongName(fault);
 }
@@ -216,6 +219,7 @@ std::vector<std::string> expectedReasons(Writer writer, Fault fault)
         return {"the file was removed while it was written"};
     case Fault::None:
     case Fault::SyncsRecorded:
+    case Fault::FolderSyncUnsupported:
     case Fault::ThroughASymlink:
     case Fault::KeysBeforeTheFirstSection:
     case Fault::OwnedByAnotherUser:
@@ -953,7 +957,8 @@ void expectFaultUntouched(Fault fault, const QString& target)
 // need the preloaded syncs.
 void expectCaseEndsAndPassesInChild(const WriteCase& c)
 {
-    const bool syncsPreloaded = isUnstored(c.fault) || c.fault == Fault::SyncsRecorded;
+    const bool syncsPreloaded = isUnstored(c.fault) || c.fault == Fault::SyncsRecorded ||
+                                c.fault == Fault::FolderSyncUnsupported;
     QProcessEnvironment env = syncsPreloaded ? withPreloadedLibrary(KV_FAILING_SYNC)
                                              : QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KV_CHILD_RUN"), QStringLiteral("1"));
@@ -1025,7 +1030,8 @@ std::vector<WriteCase> everyCase()
     cases.push_back({"screen_csv_over_a_file_being_exported", Writer::ExportCsv,
                      Fault::ScreenCsvOverTheExportsFile});
 
-    // Every save's folder stored after it, and a save whose folder cannot be stored.
+    // Every save's folder stored after it; a save whose folder cannot be stored, or whose file
+    // system cannot sync a folder.
     for (const auto& [writer, writerName] : writers) {
         if (writer == Writer::LogFile)
             continue;
@@ -1034,6 +1040,8 @@ std::vector<WriteCase> everyCase()
                          Fault::SyncsRecorded});
         cases.push_back({std::string(writerName) + "_folder_sync_fails", writer,
                          Fault::FolderSyncFails});
+        cases.push_back({std::string(writerName) + "_folder_sync_unsupported", writer,
+                         Fault::FolderSyncUnsupported});
     }
 
     // Names up to the file system's limit. config.ini's own name is fixed: a long one is reached
@@ -1109,8 +1117,9 @@ TEST_P(FileWrites, LeaveTheOldFileOrTheWholeNewOneAndEnd)
         syncFailure.emplace(name, ENOSPC);
     else if (c.fault == Fault::SyncFails)
         syncFailure.emplace(name, EIO);
-    else if (c.fault == Fault::FolderSyncFails)
-        syncFailure.emplace(QFileInfo(QFileInfo(target).path()).fileName(), EIO);
+    else if (c.fault == Fault::FolderSyncFails || c.fault == Fault::FolderSyncUnsupported)
+        syncFailure.emplace(QFileInfo(QFileInfo(target).path()).fileName(),
+                            c.fault == Fault::FolderSyncFails ? EIO : EINVAL);
     std::optional<SyncRecord> syncs;
     if (c.fault == Fault::SyncsRecorded)
         syncs.emplace();
