@@ -1,8 +1,11 @@
 // Every file the program writes against what can go wrong where it writes: a disk full before the
-// write or part-way through it, a disk that takes the write but cannot store it, a FIFO without a
-// reader, a device, a folder, a read-only file, an export into a file another export is writing,
-// names as long as the file system takes, and for config.ini keys before the first section and
-// a file of another user. Each case checks the file byte for byte (the old one untouched, or the
+// write or part-way through it, a disk that takes the write but cannot store it, a folder whose
+// sync fails or is not supported, a FIFO without a reader, a device, a folder, a read-only file,
+// an export into a file another export is writing, an export's file saved over (by another
+// program, or by the viewer's screen CSV) or removed while it is written, names as long as the
+// file system takes, and for config.ini keys before the first section and a file of another user;
+// with controls where nothing is in the way, and a record of the syncs that store each kind of
+// save with its folder. Each case checks the file byte for byte (the old one untouched, or the
 // new one whole), what the user is told with the system's reason, and that the write ends: it
 // runs in a child run of this program that is ended after a generous limit, so a write that
 // waits for good fails its case, not the run.
