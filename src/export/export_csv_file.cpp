@@ -1,8 +1,14 @@
 #include "export/export_csv_file.h"
 
+#include <QFile>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,6 +24,23 @@ off_t wholeLines(const QByteArray& bytes, off_t written)
         return 0;
     const int end = static_cast<int>(std::min<off_t>(written, bytes.size()));
     return bytes.lastIndexOf('\n', end - 1) + 1;
+}
+
+// Why `path` no longer leads to the file opened as `opened`, none when it still does. Another
+// program may save over the file by rename or remove it while the export writes: the rows then
+// went into a file that no name leads to.
+std::optional<std::string> lossOfName(const QString& path, const struct stat& opened)
+{
+    struct stat atName {};
+    if (::stat(QFile::encodeName(path).constData(), &atName) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return "the file was removed while it was written";
+        return std::string("its name no longer leads to it: ") + std::strerror(error);
+    }
+    if (atName.st_dev != opened.st_dev || atName.st_ino != opened.st_ino)
+        return "the file was replaced while it was written";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -59,6 +82,14 @@ void ExportCsvFile::close()
         file.sync();
     } catch (const FileWriteError& e) {
         fail("cannot write", e.what());
+    }
+    // Asked while the file is open, so its inode cannot have gone to another file.
+    if (const std::optional<std::string> lost = lossOfName(path_, file.info()))
+        fail("cannot write", *lost);
+    try {
+        syncFolderOf(path_);
+    } catch (const FileWriteError& e) {
+        fail("cannot store", e.what());
     }
     try {
         file.close();

@@ -23,7 +23,9 @@ public:
 
     // Appends `rows` (UTF-8, line ends included).
     void append(const QByteArray& rows);
-    // Stores what was written (fsync) and closes the file; throws when it could not be stored.
+    // Stores what was written (fsync) and the folder that holds it, and closes the file; throws
+    // when it could not be stored, or when the path no longer leads to the file (another
+    // program saved over it by rename, or removed it), which stays as it now is.
     void close();
 
 private:

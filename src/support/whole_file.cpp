@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kTemporaryNameTries = 100;
+// Exports lock the file they write; so may other programs.
+constexpr char kLockedText[] = "the file is locked: an export or another program is writing it";
 
 // The file a write to `path` replaces: a symbolic link's target, the path itself otherwise.
 QString fileToReplace(const QString& path)
@@ -82,17 +84,27 @@ void takeOverOwnerAndMode(const WritableFile& file, const std::optional<struct s
 
 void writeInPlace(const QString& target, const QByteArray& bytes)
 {
-    WritableFile file = WritableFile::open(target, O_CREAT | O_TRUNC);
+    // Truncated only once locked: an export writing the file keeps it, and none starts on it
+    // while it is written here.
+    WritableFile file = WritableFile::open(target, O_CREAT);
+    if (!file.lockForWriting())
+        throw FileWriteError(0, kLockedText);
+    file.truncate(0);
     file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     file.sync();
     file.close();
 }
 
-void writeAndRename(Temporary& temporary, const QString& target, const QByteArray& bytes)
+void writeAndRename(Temporary& temporary, const QString& target, const QByteArray& bytes,
+                    const std::optional<WritableFile>& existing)
 {
     temporary.file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     temporary.file.sync();
     temporary.file.close();
+    // Asked at the last moment: an export writing the old file would go on into a file no
+    // longer at its name. One that starts after this finds itself replaced and fails.
+    if (existing && existing->lockedByAnother())
+        throw FileWriteError(0, kLockedText);
     if (::rename(QFile::encodeName(temporary.path).constData(),
                  QFile::encodeName(target).constData()) != 0)
         failWithErrno();
@@ -111,13 +123,16 @@ void write_whole_file(const QString& path, const QByteArray& bytes, const std::s
 
     // What stands at the path now, judged on a descriptor of it: a FIFO, device or folder is
     // refused here, and so is a file we may not write, which a rename would replace all the same.
-    std::optional<struct stat> existing;
+    std::optional<WritableFile> existingFile;
     try {
-        existing = WritableFile::open(target, 0).info();
+        existingFile.emplace(WritableFile::open(target, 0));
     } catch (const FileWriteError& e) {
         if (e.error() != ENOENT)
             fail("cannot write", e);
     }
+    std::optional<struct stat> existing;
+    if (existingFile)
+        existing = existingFile->info();
 
     std::optional<Temporary> temporary;
     try {
@@ -137,9 +152,16 @@ void write_whole_file(const QString& path, const QByteArray& bytes, const std::s
 
     try {
         takeOverOwnerAndMode(temporary->file, existing, options);
-        writeAndRename(*temporary, target, bytes);
+        writeAndRename(*temporary, target, bytes, existingFile);
     } catch (const FileWriteError& e) {
         ::unlink(QFile::encodeName(temporary->path).constData());
         fail("cannot write", e);
+    }
+    // The new name is stored with the folder: until then a power loss may bring back the old
+    // file or none. The file is in place already, so a failure here can only be reported.
+    try {
+        syncFolderOf(target);
+    } catch (const FileWriteError& e) {
+        fail("cannot store", e);
     }
 }

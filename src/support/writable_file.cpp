@@ -2,11 +2,15 @@
 
 #include "support/file_kind.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -76,6 +80,18 @@ void WritableFile::waitForWriteLock()
     }
 }
 
+bool WritableFile::lockedByAnother() const
+{
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd_, F_OFD_GETLK, &whole) == 0)
+        return whole.l_type != F_UNLCK;
+    if (errno == ENOLCK)
+        return false;
+    failWith(errno);
+}
+
 void WritableFile::truncate(off_t size)
 {
     if (::ftruncate(fd_, size) != 0)
@@ -120,4 +136,23 @@ void WritableFile::close()
     // Linux releases the descriptor even when close fails, EINTR included: never close twice.
     if (::close(fd) != 0 && errno != EINTR)
         failWith(errno);
+}
+
+void syncFolderOf(const QString& path)
+{
+    const auto fail = [](int error) {
+        throw FileWriteError(error, std::string("its folder could not be synced (") +
+                                        std::strerror(error) + "), so the file may not be stored");
+    };
+    // Through a symbolic link, the folder of the file it leads to.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString folder = QFileInfo(file.isEmpty() ? path : file).path();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno);
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0 && error != EINVAL)
+        fail(error);
 }

@@ -58,6 +58,9 @@ public:
     bool lockForWriting();
     // The same lock, waited for while another open holds it.
     void waitForWriteLock();
+    // Whether another open of the file holds a lock on it (an export writing it, in this process
+    // or another). A file system that keeps no locks shows none.
+    bool lockedByAnother() const;
     // Cuts the file to `size` bytes, or makes it that long.
     void truncate(off_t size);
     // Where the next write goes: after a write that failed part-way, the end of what it wrote.
@@ -76,3 +79,9 @@ private:
     int fd_;
     struct stat info_;
 };
+
+// Stores the folder holding the file `path` leads to (fsync on the folder): a file made or
+// renamed there keeps its name through a power loss only once its folder is stored too. A file
+// system that cannot sync a folder (EINVAL, as some network shares answer) is taken to store
+// names as it goes. Throws FileWriteError saying the file may not be stored.
+void syncFolderOf(const QString& path);

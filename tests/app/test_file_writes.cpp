@@ -1,8 +1,11 @@
 // Every file the program writes against what can go wrong where it writes: a disk full before the
-// write or part-way through it, a disk that takes the write but cannot store it, a FIFO without a
-// reader, a device, a folder, a read-only file, an export into a file another export is writing,
-// names as long as the file system takes, and for config.ini keys before the first section and
-// a file of another user. Each case checks the file byte for byte (the old one untouched, or the
+// write or part-way through it, a disk that takes the write but cannot store it, a folder whose
+// sync fails or is not supported, a FIFO without a reader, a device, a folder, a read-only file,
+// an export into a file another export is writing, an export's file saved over (by another
+// program, or by the viewer's screen CSV) or removed while it is written, names as long as the
+// file system takes, and for config.ini keys before the first section and a file of another user;
+// with controls where nothing is in the way, and a record of the syncs that store each kind of
+// save with its folder. Each case checks the file byte for byte (the old one untouched, or the
 // new one whole), what the user is told with the system's reason, and that the write ends: it
 // runs in a child run of this program that is ended after a generous limit, so a write that
 // waits for good fails its case, not the run.
@@ -74,16 +77,32 @@ constexpr gid_t kOtherGroup = 65534;
 enum class Writer { ConfigIni, ScreenCsv, ScreenCsvInPlace, Screenshot, ExportCsv, LogFile };
 
 enum class Fault {
+    // Nothing in the way: the write completes.
+    None,
     FullBeforeTheWrite,
     FullPartWay,
     // The disk takes the write but cannot store it: the sync fails.
     SyncFails,
     StoreFillsUnderneath,
+    // The file is stored but its new name is not: the sync of its folder fails.
+    FolderSyncFails,
+    // A file system that cannot sync a folder (EINVAL), which is taken to store names itself.
+    FolderSyncUnsupported,
+    // Nothing in the way, and every sync and rename recorded: the folder is stored after the
+    // file took its name. The export's file is a new one.
+    SyncsRecorded,
     FifoWithoutReader,
     Device,
     Folder,
     ReadOnlyFile,
     SecondExportToTheFile,
+    // While the export waits in its first read: the viewer saves its screen CSV over the file,
+    // another program saves over it by rename, or removes it.
+    ScreenCsvOverTheExportsFile,
+    ExportsFileReplaced,
+    ExportsFileRemoved,
+    // The name is a symbolic link to the file.
+    ThroughASymlink,
     KeysBeforeTheFirstSection,
     OwnedByAnotherUser,
     // A name of WriteCase::nameBytes bytes, for a new file or over an old one.
@@ -110,8 +129,10 @@ bool isFullDisk(Fault fault)
 
 bool isUnstored(Fault fault)
 {
-    return fault == Fault::SyncFails || fault == Fault::StoreFillsUnderneath;
+    return fault == Fault::SyncFails || fault == Fault::StoreFillsUnderneath ||
+           fault == Fault::FolderSyncFails;
 }
+
 
 bool hasLongName(Fault fault)
 {
@@ -120,8 +141,18 @@ bool hasLongName(Fault fault)
 
 bool writeSucceeds(Fault fault)
 {
-    return fault == Fault::KeysBeforeTheFirstSection || fault == Fault::OwnedByAnotherUser ||
-           hasLongName(fault);
+    return fault == Fault::None || fault == Fault::SyncsRecorded ||
+           fault == Fault::FolderSyncUnsupported ||
+           fault == Fault::ThroughASymlink || fault == Fault::KeysBeforeTheFirstSection ||
+           fault == Fault::OwnedByAnotherUser || hasLongName(fault);
+}
+
+// Whether the case writes where there was no file.
+bool makesANewFile(const WriteCase& c)
+{
+    return c.fault == Fault::LongNameNewFile ||
+           (c.writer == Writer::ExportCsv && (c.fault == Fault::SyncsRecorded ||
+                                              c.fault == Fault::None));
 }
 
 bool writesInPlace(Writer writer)
@@ -169,6 +200,9 @@ std::vector<std::string> expectedReasons(Writer writer, Fault fault)
     case Fault::StoreFillsUnderneath:
         // A loop device passes on its backing file's ENOSPC; older kernels made it EIO.
         return {std::strerror(ENOSPC), std::strerror(EIO)};
+    case Fault::FolderSyncFails:
+        return {std::string("its folder could not be synced (") + std::strerror(EIO) +
+                "), so the file may not be stored"};
     case Fault::FifoWithoutReader:
         return {"not a regular file but a FIFO"};
     case Fault::Device:
@@ -180,6 +214,16 @@ std::vector<std::string> expectedReasons(Writer writer, Fault fault)
         return {writer == Writer::ConfigIni ? "the file is read-only" : std::strerror(EACCES)};
     case Fault::SecondExportToTheFile:
         return {"another export is writing it"};
+    case Fault::ScreenCsvOverTheExportsFile:
+        return {"the file is locked: an export or another program is writing it"};
+    case Fault::ExportsFileReplaced:
+        return {"the file was replaced while it was written"};
+    case Fault::ExportsFileRemoved:
+        return {"the file was removed while it was written"};
+    case Fault::None:
+    case Fault::SyncsRecorded:
+    case Fault::FolderSyncUnsupported:
+    case Fault::ThroughASymlink:
     case Fault::KeysBeforeTheFirstSection:
     case Fault::OwnedByAnotherUser:
     case Fault::LongNameNewFile:
@@ -366,6 +410,43 @@ public:
     SyncFailure(const SyncFailure&) = delete;
     SyncFailure& operator=(const SyncFailure&) = delete;
 };
+
+// While it lives, the library preloaded into this child run (failing_sync.cpp) records every sync
+// and rename, in order: "sync PATH", "rename FROM TO".
+class SyncRecord {
+public:
+    SyncRecord() { qputenv("KV_SYNC_LOG", QFile::encodeName(file())); }
+    ~SyncRecord() { qunsetenv("KV_SYNC_LOG"); }
+    SyncRecord(const SyncRecord&) = delete;
+    SyncRecord& operator=(const SyncRecord&) = delete;
+
+    QStringList calls() const
+    {
+        return QString::fromUtf8(readBytes(file())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString file() const { return dir_.filePath(QStringLiteral("calls")); }
+
+    QTemporaryDir dir_;
+};
+
+// The folder holding `target` was stored after the file took its name there (rename) and was
+// stored (sync): only then does the name outlast a power loss.
+void expectFolderStoredAfterTheFile(const QStringList& calls, const QString& target)
+{
+    const QString file = QFileInfo(target).canonicalFilePath();
+    int fileDone = -1;
+    for (int i = 0; i < calls.size(); ++i) {
+        if (calls[i] == "sync " + file ||
+            (calls[i].startsWith("rename ") && calls[i].endsWith(" " + file)))
+            fileDone = i;
+    }
+    const std::string recorded = calls.join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(fileDone, 0) << "the file was neither renamed nor synced:\n" << recorded;
+    EXPECT_TRUE(calls.mid(fileDone + 1).contains("sync " + QFileInfo(file).path()))
+        << "its folder was not synced afterwards:\n" << recorded;
+}
 
 // One of the program's writers, driven as a user drives it.
 class WriterUnderTest {
@@ -562,12 +643,17 @@ private:
     std::unique_ptr<ViewerTabWidget> tab_;
 };
 
-// The export tab's CSV file: an hour of one tag (some 90 kB), written in place. With a second
-// export to the file, the tab's export waits in its first read while another export tab tries
-// the same file; that second export is the write under test.
+// What another program saves over the export's file by rename while the export writes it.
+const QByteArray kSavedOverTheExport = "another program's file\r\n";
+
+// The export tab's CSV file: an hour of one tag (some 90 kB), written in place. Where something
+// happens to the file while it is exported, the tab's export waits in its first read while it
+// happens: another export tab tries the same file (the write under test), the viewer saves its
+// screen CSV over it (the write under test; the export then completes), or another program
+// saves over it by rename or removes it (the export is the write under test).
 class ExportCsvWriter : public WriterUnderTest {
 public:
-    explicit ExportCsvWriter(Fault fault) : secondExport_(fault == Fault::SecondExportToTheFile)
+    explicit ExportCsvWriter(Fault fault) : fault_(fault)
     {
         TSDBConn::tsdb_cfg = db_.settings(false);
         TSDBConn::tag_list = {vontrel::TagInfo{1, QStringLiteral("FT101"), {}}};
@@ -589,11 +675,40 @@ public:
         ASSERT_EQ(tab_.progress_bar->value(), 100);
     }
 
-    QString write(const QString& target, bool) override
+    QString write(const QString& target, bool expectFailure) override
     {
-        if (secondExport_)
-            return writeBesideAnotherExport(target);
-        return failedExportLine(tab_, target);
+        switch (fault_) {
+        case Fault::SecondExportToTheFile:
+            return whileExporting(target, [&] {
+                CsvOutWidget other;
+                other.load_screen_tags({1}, kStart, kStart + 3600);
+                return failedExportLine(other, target);
+            });
+        case Fault::ScreenCsvOverTheExportsFile:
+            return whileExporting(target, [&] {
+                ViewerTabWriter screen(Writer::ScreenCsv);
+                screen.prepare(target);
+                return screen.write(target, true);
+            });
+        case Fault::ExportsFileReplaced:
+            return losingTheFile(target, [&] {
+                const QString saved = target + QStringLiteral(".new");
+                writeBytes(saved, kSavedOverTheExport);
+                EXPECT_EQ(::rename(nativePath(saved).constData(), nativePath(target).constData()),
+                          0);
+            });
+        case Fault::ExportsFileRemoved:
+            return losingTheFile(target,
+                                 [&] { EXPECT_EQ(::unlink(nativePath(target).constData()), 0); });
+        default:
+            break;
+        }
+        if (expectFailure)
+            return failedExportLine(tab_, target);
+        ui_seam::Script script;
+        runExport(tab_, script, target);
+        expectCompleted(script);
+        return {};
     }
 
     // The export writes in place: the header and the rows written before the disk filled stay,
@@ -627,13 +742,11 @@ private:
         tab.export_button->click();
     }
 
-    // Runs an export on `tab` that should fail; returns its log line.
-    static QString failedExportLine(CsvOutWidget& tab, const QString& target)
+    // The failure path: progress 0, the reason logged, the tab ready for the next export.
+    // Returns the log line.
+    static QString expectFailurePath(const CsvOutWidget& tab, const ui_seam::Script& script,
+                                     const LogCapture& log)
     {
-        LogCapture log;
-        ui_seam::Script script;
-        runExport(tab, script, target);
-        // The failure path: progress 0, the reason logged, the tab ready for the next export.
         EXPECT_EQ(tab.progress_bar->value(), 0);
         EXPECT_TRUE(tab.export_button->isEnabled());
         EXPECT_FALSE(tab.cancel_button->isEnabled());
@@ -646,9 +759,29 @@ private:
         return QString::fromStdString(lines[0]);
     }
 
-    // The first export holds the file, waiting in its first read, while a second tab exports to
-    // the same file; then the first goes on. Returns the second's log line.
-    QString writeBesideAnotherExport(const QString& target)
+    // Progress 100 and the box that says so, after the confirmation.
+    void expectCompleted(const ui_seam::Script& script) const
+    {
+        EXPECT_EQ(tab_.progress_bar->value(), 100);
+        EXPECT_EQ(script.boxes().size(), 2u);
+        if (script.boxes().size() == 2) {
+            EXPECT_EQ(script.boxes()[1].title, "Export Complete");
+        }
+    }
+
+    // Runs an export on `tab` that should fail; returns its log line.
+    static QString failedExportLine(CsvOutWidget& tab, const QString& target)
+    {
+        LogCapture log;
+        ui_seam::Script script;
+        runExport(tab, script, target);
+        return expectFailurePath(tab, script, log);
+    }
+
+    // Starts the tab's export to `target`, runs `meanwhile` while it waits in its first read,
+    // then lets it go on to its end.
+    void exportAround(const QString& target, ui_seam::Script& script,
+                      const std::function<void()>& meanwhile)
     {
         QSemaphore reading;
         QSemaphore goOn;
@@ -661,29 +794,41 @@ private:
             }
             return fetch(args...);
         };
-        ui_seam::Script first;
-        startExport(tab_, first, target);
+        startExport(tab_, script, target);
         reading.acquire();
-
-        CsvOutWidget other;
-        other.load_screen_tags({1}, kStart, kStart + 3600);
-        const QString told = failedExportLine(other, target);
-        EXPECT_TRUE(readBytes(target) == headerBytes())
-            << "the first export's file has changed: " << readBytes(target).left(200).toStdString();
-
+        meanwhile();
         goOn.release();
         tab_.worker_thread->wait();
         tab_.worker_services.fetch = fetch;
         QCoreApplication::processEvents();
-        EXPECT_EQ(tab_.progress_bar->value(), 100);
-        EXPECT_EQ(first.boxes().size(), 2u);
-        if (first.boxes().size() == 2) {
-            EXPECT_EQ(first.boxes()[1].title, "Export Complete");
-        }
+    }
+
+    // `write` tries the export's file while it is exported, and is refused: the file stays as
+    // the export has it, and the export completes. Returns what `write` was told.
+    QString whileExporting(const QString& target, const std::function<QString()>& write)
+    {
+        ui_seam::Script script;
+        QString told;
+        exportAround(target, script, [&] {
+            told = write();
+            EXPECT_TRUE(readBytes(target) == headerBytes())
+                << "the export's file has changed: " << readBytes(target).left(200).toStdString();
+        });
+        expectCompleted(script);
         return told;
     }
 
-    bool secondExport_;
+    // The export's file taken from it by `take` while it is exported: the export fails. Returns
+    // its log line.
+    QString losingTheFile(const QString& target, const std::function<void()>& take)
+    {
+        LogCapture log;
+        ui_seam::Script script;
+        exportAround(target, script, take);
+        return expectFailurePath(tab_, script, log);
+    }
+
+    Fault fault_;
     testdb::ScratchDb db_;
     QTemporaryDir referenceDir_;
     QByteArray wholeFile_;
@@ -773,6 +918,12 @@ void makeFault(Fault fault, const QString& target)
     case Fault::ReadOnlyFile:
         ASSERT_EQ(::chmod(path.constData(), 0444), 0);
         break;
+    case Fault::ThroughASymlink: {
+        const QByteArray linked = nativePath(QFileInfo(target).dir().filePath("linked.csv"));
+        ASSERT_EQ(::rename(path.constData(), linked.constData()), 0);
+        ASSERT_EQ(::symlink(linked.constData(), path.constData()), 0);
+        break;
+    }
     case Fault::OwnedByAnotherUser:
         ASSERT_EQ(::chown(path.constData(), kOtherUser, kOtherGroup), 0);
         ASSERT_EQ(::chmod(path.constData(), 0640), 0);
@@ -805,11 +956,14 @@ void expectFaultUntouched(Fault fault, const QString& target)
 
 // Runs the current case again in a child run ended after kLimitMs. Root's child runs in a mount
 // namespace of its own where it can, for the tmpfs; where the file modes must hold, without the
-// capabilities that let root pass them by. A disk that cannot store may need the failing sync.
+// capabilities that let root pass them by. A disk that cannot store, and a record of the syncs,
+// need the preloaded syncs.
 void expectCaseEndsAndPassesInChild(const WriteCase& c)
 {
-    QProcessEnvironment env = isUnstored(c.fault) ? withPreloadedLibrary(KV_FAILING_SYNC)
-                                                  : QProcessEnvironment::systemEnvironment();
+    const bool syncsPreloaded = isUnstored(c.fault) || c.fault == Fault::SyncsRecorded ||
+                                c.fault == Fault::FolderSyncUnsupported;
+    QProcessEnvironment env = syncsPreloaded ? withPreloadedLibrary(KV_FAILING_SYNC)
+                                             : QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KV_CHILD_RUN"), QStringLiteral("1"));
     const QString self = QCoreApplication::applicationFilePath();
     if (!asRoot())
@@ -869,6 +1023,30 @@ std::vector<WriteCase> everyCase()
     cases.push_back({"export_csv_second_export_to_the_file", Writer::ExportCsv,
                      Fault::SecondExportToTheFile});
 
+    // An export and what may happen to its file meanwhile.
+    cases.push_back({"export_csv_alone", Writer::ExportCsv, Fault::None});
+    cases.push_back({"export_csv_through_a_symlink", Writer::ExportCsv, Fault::ThroughASymlink});
+    cases.push_back({"export_csv_replaced_by_a_rename", Writer::ExportCsv,
+                     Fault::ExportsFileReplaced});
+    cases.push_back({"export_csv_removed", Writer::ExportCsv, Fault::ExportsFileRemoved});
+    cases.push_back({"screen_csv_over_a_plain_file", Writer::ScreenCsv, Fault::None});
+    cases.push_back({"screen_csv_over_a_file_being_exported", Writer::ExportCsv,
+                     Fault::ScreenCsvOverTheExportsFile});
+
+    // Every save's folder stored after it; a save whose folder cannot be stored, or whose file
+    // system cannot sync a folder.
+    for (const auto& [writer, writerName] : writers) {
+        if (writer == Writer::LogFile)
+            continue;
+        const std::string stored = writer == Writer::ExportCsv ? "_new_file" : "";
+        cases.push_back({writerName + stored + "_stores_its_folder", writer,
+                         Fault::SyncsRecorded});
+        cases.push_back({std::string(writerName) + "_folder_sync_fails", writer,
+                         Fault::FolderSyncFails});
+        cases.push_back({std::string(writerName) + "_folder_sync_unsupported", writer,
+                         Fault::FolderSyncUnsupported});
+    }
+
     // Names up to the file system's limit. config.ini's own name is fixed: a long one is reached
     // through a link named config.ini, to a file that is there.
     for (const int bytes : {246, 255}) {
@@ -922,7 +1100,7 @@ TEST_P(FileWrites, LeaveTheOldFileOrTheWholeNewOneAndEnd)
         target = QDir(locked).filePath(name);
     }
     const QByteArray old = writer->oldBytes();
-    if (c.fault != Fault::LongNameNewFile)
+    if (!makesANewFile(c))
         writeBytes(target, old);
     writer->prepare(target);
     makeFault(c.fault, target);
@@ -942,12 +1120,20 @@ TEST_P(FileWrites, LeaveTheOldFileOrTheWholeNewOneAndEnd)
         syncFailure.emplace(name, ENOSPC);
     else if (c.fault == Fault::SyncFails)
         syncFailure.emplace(name, EIO);
+    else if (c.fault == Fault::FolderSyncFails || c.fault == Fault::FolderSyncUnsupported)
+        syncFailure.emplace(QFileInfo(QFileInfo(target).path()).fileName(),
+                            c.fault == Fault::FolderSyncFails ? EIO : EINVAL);
+    std::optional<SyncRecord> syncs;
+    if (c.fault == Fault::SyncsRecorded)
+        syncs.emplace();
     const QStringList entriesBefore = folder.entries();
 
     const bool fails = !writeSucceeds(c.fault);
     const QString told = writer->write(target, fails);
     full.reset();
     syncFailure.reset();
+    if (syncs)
+        expectFolderStoredAfterTheFile(syncs->calls(), target);
 
     if (fails) {
         const std::vector<std::string> reasons = expectedReasons(c.writer, c.fault);
@@ -960,16 +1146,26 @@ TEST_P(FileWrites, LeaveTheOldFileOrTheWholeNewOneAndEnd)
     }
     if (isFullDisk(c.fault))
         writer->expectFileAfterFullDisk(target);
+    else if (c.fault == Fault::ExportsFileReplaced)
+        EXPECT_TRUE(readBytes(target) == kSavedOverTheExport) << "the saved file has changed";
+    else if (c.fault == Fault::ExportsFileRemoved)
+        EXPECT_FALSE(QFileInfo(target).exists()) << "a file is back at the name";
     else if (writeSucceeds(c.fault) || isUnstored(c.fault) ||
-             c.fault == Fault::SecondExportToTheFile)
+             c.fault == Fault::SecondExportToTheFile ||
+             c.fault == Fault::ScreenCsvOverTheExportsFile)
         writer->expectNewFile(target);
     else if (c.fault == Fault::ReadOnlyFile)
         EXPECT_TRUE(readBytes(target) == old) << "the read-only file has changed";
     else
         expectFaultUntouched(c.fault, target);
+    if (c.fault == Fault::ThroughASymlink) {
+        EXPECT_TRUE(QFileInfo(target).isSymLink()) << "the link was replaced";
+    }
     const QStringList entriesAfter = folder.entries();
-    if (c.fault == Fault::LongNameNewFile)
+    if (makesANewFile(c))
         EXPECT_EQ(entriesAfter, withNewFile(entriesBefore, target)) << "a file was left behind";
+    else if (c.fault == Fault::ExportsFileRemoved)
+        EXPECT_EQ(withNewFile(entriesAfter, target), entriesBefore) << "a file was left behind";
     else
         EXPECT_EQ(entriesAfter, entriesBefore) << "a file was left behind or removed";
 

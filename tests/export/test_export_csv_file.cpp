@@ -1,7 +1,9 @@
 // An export file that another viewer is exporting into: the lock is taken on the opened file,
-// so another process's export is kept out as well as one of this program.
+// so another process's export is kept out as well as one of this program, and so is a save that
+// would replace the file.
 
 #include "export/export_csv_file.h"
+#include "support/whole_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -14,8 +16,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -78,14 +82,22 @@ TEST(ExportCsvFile, AFileAnotherProcessIsExportingIsLeftAsItIs)
     ASSERT_EQ(::read(ready.read, &said, 1), 1);
     ASSERT_EQ(said, 'y') << "the other export could not lock its file";
 
-    try {
-        ExportCsvFile mine(path, "TimeStamp,T1,T2,T3\r\n");
-        ADD_FAILURE() << "wrote into a file another export is writing";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot write export file " + path.toStdString() +
-                                             ": another export is writing it");
+    const std::pair<std::function<void()>, std::string> intruders[] = {
+        {[&] { ExportCsvFile mine(path, "TimeStamp,T1,T2,T3\r\n"); },
+         "cannot write export file " + path.toStdString() + ": another export is writing it"},
+        {[&] { write_whole_file(path, "Timestamp,T1\r\n", "screen CSV file"); },
+         "cannot write screen CSV file " + path.toStdString() +
+             ": the file is locked: an export or another program is writing it"},
+    };
+    for (const auto& [write, refusal] : intruders) {
+        try {
+            write();
+            ADD_FAILURE() << "wrote into a file another export is writing";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+        EXPECT_EQ(readBytes(path), QByteArray(theirs)) << "the other export's file was touched";
     }
-    EXPECT_EQ(readBytes(path), QByteArray(theirs)) << "the other export's file was touched";
 
     ::close(release.write);
     int status = 0;
