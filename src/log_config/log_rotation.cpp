@@ -8,9 +8,11 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace log_config {
 namespace {
@@ -52,11 +54,22 @@ void shiftRotatedFiles(const QString& path, int keptFiles, const struct stat& wr
         moveLogFile(path, rotatedLogName(path, 1));
 }
 
+// Another viewer's rotation holds the lock for a few renames. Whatever holds it longer (an export
+// into the log file, say) is not waited for: every line of the process would wait with it.
+constexpr std::chrono::seconds kMostRotationLockWait{1};
+constexpr std::chrono::milliseconds kRotationLockRetry{5};
+
 // Waits while another writer rotates the file.
 void lockForRotation(WritableFile& file, const QString& path)
 {
+    const auto giveUpAt = std::chrono::steady_clock::now() + kMostRotationLockWait;
     try {
-        file.waitForWriteLock();
+        while (!file.lockForWriting()) {
+            if (std::chrono::steady_clock::now() >= giveUpAt)
+                throw LogRotationError("locking " + quotedFileName(path) +
+                                       " failed (another program holds a lock on it)");
+            std::this_thread::sleep_for(kRotationLockRetry);
+        }
     } catch (const FileWriteError& e) {
         throw LogRotationError("locking " + quotedFileName(path) + " failed (" + e.what() + ")");
     }

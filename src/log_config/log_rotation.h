@@ -46,8 +46,8 @@ using RotationDue = std::function<bool(std::uint64_t size)>;
 // Moves the rotated files of `path` one place on (the one at `keptFiles` is replaced), renames
 // `path` to the first of them and opens a new log file at `path`, while `path` still names
 // `written`, the file being written, and `due` still holds for its size. Several viewers may
-// write one log: a rotation holds a lock on the file it rotates (waiting while another writer
-// rotates it) and looks again under it, so a file that another writer has just rotated is not
+// write one log: a rotation holds a lock on the file it rotates (waiting up to a second while
+// another writer holds it, then failing) and looks again under it, so a file that another writer has just rotated is not
 // moved on a second time; when `path` names another file by then (rotated, removed or replaced),
 // that one is opened instead (made when missing; the open refuses it unless it is a regular
 // file). Nothing comes back when the size is no longer due. The file being written is never

@@ -67,19 +67,6 @@ bool WritableFile::lockForWriting()
     failWith(errno);
 }
 
-void WritableFile::waitForWriteLock()
-{
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    while (::fcntl(fd_, F_OFD_SETLKW, &whole) != 0) {
-        if (errno == ENOLCK)
-            return;
-        if (errno != EINTR)
-            failWith(errno);
-    }
-}
-
 bool WritableFile::lockedByAnother() const
 {
     struct flock whole {};

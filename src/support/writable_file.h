@@ -56,8 +56,6 @@ public:
     // keeps locks. A file system that keeps no locks (ENOLCK) takes none, and true comes back.
     // The lock goes with close().
     bool lockForWriting();
-    // The same lock, waited for while another open holds it.
-    void waitForWriteLock();
     // Whether another open of the file holds a lock on it (an export writing it, in this process
     // or another). A file system that keeps no locks shows none.
     bool lockedByAnother() const;

@@ -25,7 +25,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <cstddef>
 #include <mutex>
@@ -847,6 +849,40 @@ TEST_F(LogFileSizeTest, TwoWritersOfOneLogKeepItsBound)
     for (int i = 0; i < 5; ++i)
         EXPECT_NE(last[last.size() - 5 + i].find("quiet 0" + std::to_string(100 + i)), std::string::npos)
             << last[last.size() - 5 + i];
+}
+
+// Another program may hold a lock on the log file for long (an export into it, say). A rotation
+// waits for another viewer's rotation, a few renames, but not for that: the lines go on into the
+// file, the rotation is told as failed, and it is done once the lock has gone.
+TEST_F(LogFileSizeTest, ALockHeldLongOnTheLogHoldsUpNoLine)
+{
+    const QDir logs = freshLogs();
+    setUpCollectingErrors(logs, limitKeys(2000, 2));
+    std::optional<WritableFile> holder(WritableFile::open(logs.filePath("app.log"), 0));
+    ASSERT_TRUE(holder->lockForWriting());
+
+    std::promise<void> logged;
+    std::future<void> done = logged.get_future();
+    std::thread logging([&] {
+        logRecords(0, 40);
+        logged.set_value();
+    });
+    const bool inTime = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    holder.reset();  // lets a waiting rotation go on, so that the thread ends
+    logging.join();
+    ASSERT_TRUE(inTime) << "the lines waited for the lock";
+    const std::vector<std::string> lines = fileLines("logs/app.log");
+    std::vector<std::string> records;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(records),
+                 [](const std::string& l) { return l.find("] record ") != std::string::npos; });
+    EXPECT_EQ(recordNumbers(records), numbersFrom(0, 39));
+    EXPECT_GE(countContaining(lines, "cannot rotate"), 1) << "told in the file";
+    ASSERT_FALSE(errors_.empty());
+    EXPECT_NE(errors_.front().find("cannot rotate"), std::string::npos) << errors_.front();
+
+    // A failed rotation is tried again another size's worth of lines later.
+    logRecords(40, 25);
+    EXPECT_TRUE(QFileInfo::exists(logs.filePath("app.1.log"))) << "rotated once the lock had gone";
 }
 
 // A disk that fills part-way through a line, then has room again: what was written of the line
