@@ -138,20 +138,27 @@ void logUnnamed(const char* type, const char* what) noexcept
 bool logAndShow(const QString& exctype, const QString& value, const QStringList& tb,
                 BoxAt when) noexcept
 {
+    // One text for the record and the box; empty when it could not be formatted.
+    QString traceText;
+    try {
+        traceText = format_trace_text(exctype, value, tb);
+    } catch (...) {
+    }
     bool logged = false;
     QString kind = exctype;
     try {
-        kind = error_kind(exctype, tb);
-        // The kind's name last, where a repeat line's reader looks for it.
-        const QString record = QStringLiteral("Unhandled exception\n") +
-                               format_trace_text(exctype, value, tb) +
-                               QStringLiteral("(kind %1)").arg(kind_id(kind));
-        // An error that ends the process is logged whole, whether or not it occurred before.
-        if (when != BoxAt::EventLoop || logWhole(kind, exctype, value, tb, record))
-            spdlog::error(record.toStdString());
-        else
-            scheduleRepeatSummary();
-        logged = true;
+        if (!traceText.isEmpty()) {
+            kind = error_kind(exctype, tb);
+            // The kind's name last, where a repeat line's reader looks for it.
+            const QString record = QStringLiteral("Unhandled exception\n") + traceText +
+                                   QStringLiteral("(kind %1)").arg(kind_id(kind));
+            // An error that ends the process is logged whole, whether or not it occurred before.
+            if (when != BoxAt::EventLoop || logWhole(kind, exctype, value, tb, record))
+                spdlog::error(record.toStdString());
+            else
+                scheduleRepeatSummary();
+            logged = true;
+        }
     } catch (...) {
     }
     if (!logged) {
@@ -168,12 +175,7 @@ bool logAndShow(const QString& exctype, const QString& value, const QStringList&
             return logged;
         if (failed_paints::painting())
             failed_paints::paint_failed();
-        QString text;
-        try {
-            text = format_trace_text(exctype, value, tb);
-        } catch (...) {
-            text = typeAndMessage(exctype, value);
-        }
+        const QString text = traceText.isEmpty() ? typeAndMessage(exctype, value) : traceText;
         if (when == BoxAt::Now)
             boxes().showNow(text);
         else

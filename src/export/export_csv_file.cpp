@@ -1,5 +1,7 @@
 #include "export/export_csv_file.h"
 
+#include "support/file_kind.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -38,7 +40,7 @@ std::optional<std::string> lossOfName(const QString& path, const struct stat& op
             return "the file was removed while it was written";
         return std::string("its name no longer leads to it: ") + std::strerror(error);
     }
-    if (atName.st_dev != opened.st_dev || atName.st_ino != opened.st_ino)
+    if (!sameFile(atName, opened))
         return "the file was replaced while it was written";
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "log_config/log_file_sink.h"
 
+#include "support/file_kind.h"
+
 #include <QFile>
 
 #include <spdlog/common.h>
@@ -67,12 +69,16 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& msg)
 std::string LogFileSink::keepToTheName(std::size_t lineBytes)
 {
     struct stat named {};
-    if (::stat(nativePath_.constData(), &named) != 0 || named.st_dev != file_.info().st_dev ||
-        named.st_ino != file_.info().st_ino)
+    if (::stat(nativePath_.constData(), &named) != 0 || !sameFile(named, file_.info()))
         return follow();
     followFailure_.clear();
     const auto size = static_cast<std::uint64_t>(named.st_size);
-    return size > 0 && size + lineBytes > rotateAbove_ ? rotate(size, lineBytes) : std::string();
+    return rotationDue(size, lineBytes) ? rotate(size, lineBytes) : std::string();
+}
+
+bool LogFileSink::rotationDue(std::uint64_t size, std::size_t lineBytes) const
+{
+    return size > 0 && size + lineBytes > rotateAbove_;
 }
 
 std::string LogFileSink::follow()
@@ -99,7 +105,7 @@ std::string LogFileSink::rotate(std::uint64_t size, std::size_t lineBytes)
 {
     try {
         const auto stillDue = [this, lineBytes](std::uint64_t now) {
-            return now > 0 && now + lineBytes > rotateAbove_;
+            return rotationDue(now, lineBytes);
         };
         if (auto rotated = rotateLogFiles(path_, limits_.maxFiles, file_.info(), stillDue))
             useFile(std::move(*rotated));

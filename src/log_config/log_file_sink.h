@@ -59,6 +59,8 @@ private:
     // size. Empty, or a failure not reported yet.
     std::string keepToTheName(std::size_t lineBytes);
     std::string follow();
+    // Whether a file of `size` bytes is rotated before a line of `lineBytes`.
+    bool rotationDue(std::uint64_t size, std::size_t lineBytes) const;
     std::string rotate(std::uint64_t size, std::size_t lineBytes);
     void useFile(WritableFile file);
     // Throws FileWriteError; what a failed write left of the line is cut back where it can be.

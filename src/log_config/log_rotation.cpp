@@ -1,5 +1,6 @@
 #include "log_config/log_rotation.h"
 
+#include "support/file_kind.h"
 #include "support/text_format.h"
 
 #include <QFile>
@@ -32,11 +33,6 @@ void moveLogFile(const QString& from, const QString& to)
         throw LogRotationError("renaming " + quotedFileName(from) + " to " + quotedFileName(to) +
                                " failed (" + std::strerror(error) + ")");
     }
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool namesFile(const QString& path, const struct stat& file)

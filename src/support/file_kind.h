@@ -35,6 +35,12 @@ inline std::string notRegularFileText(mode_t mode)
     return "not a regular file but " + fileKindText(mode);
 }
 
+// Whether two looks at files saw the same one (its device and inode), whatever the names.
+inline bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // A descriptor of a regular file, and the file as it was when opened.
 struct RegularDescriptor {
     int fd;
