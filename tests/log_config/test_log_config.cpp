@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <cstddef>
@@ -912,37 +911,6 @@ TEST_F(LogFileSizeTest, APartWrittenLineIsCutBackAndTheLossTold)
     EXPECT_TRUE(std::regex_match(told.failures[0], kLine)) << told.failures[0];
     EXPECT_NE(told.failures[0].find("[error] " + errors_[0] + "; 4 lines lost"), std::string::npos)
         << told.failures[0];
-}
-
-// What looking at the name before every line costs: printed, not judged.
-TEST_F(LogFileSizeTest, CostOfTheNameCheckPerLine)
-{
-    constexpr int lines = 20000;
-    const QDir logs = freshLogs();
-    const QString log = logs.filePath("app.log");
-    auto sink = std::make_shared<log_config::LogFileSink>(log_config::openLogFile(log), log, "app.log",
-                                                          log_config::LogFileLimits{qint64(1) << 30, 2});
-    spdlog::logger logger("", sink);
-    logger.set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
-    const std::string text(80, 'x');
-    using Clock = std::chrono::steady_clock;
-    const auto nsPer = [](Clock::duration d) {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / lines;
-    };
-    auto start = Clock::now();
-    for (int i = 0; i < lines; ++i)
-        logger.info("{} {}", i, text);
-    const auto perLine = nsPer(Clock::now() - start);
-
-    const QByteArray name = QFile::encodeName(log);
-    struct stat info {};
-    start = Clock::now();
-    for (int i = 0; i < lines; ++i)
-        ::stat(name.constData(), &info);
-    const auto perCheck = nsPer(Clock::now() - start);
-    std::cout << "log line to the file: " << perLine << " ns, of which the look at its name (stat): "
-              << perCheck << " ns; without it " << perLine - perCheck << " ns\n";
-    EXPECT_EQ(fileLines("logs/app.log").size(), static_cast<std::size_t>(lines));
 }
 
 TEST(ProductVersion, IsTheProjectVersion)
